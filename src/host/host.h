@@ -1,0 +1,144 @@
+// Host file layer: DOS names onto Linux paths, DOS error numbers from the
+// host's, buffered record reading and writing, the replace-when-complete list
+// file, and the run-time error report with the program's one exit path.
+// Both programs link it; it includes nothing of ours.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// DOS error numbers the programs report (and exit with).
+enum DosError : int {
+  DosOk = 0,
+  DosFileNotFound = 2,
+  DosPathNotFound = 3,
+  DosTooManyOpenFiles = 4,
+  DosAccessDenied = 5,
+  DosReadFault = 100,   // a read that returned fewer bytes than asked
+  DosWriteFault = 101,  // a short or failed write, disk full included
+};
+
+// DOS file names are cut to this many characters before they are used.
+constexpr size_t DosNameLimit = 79;
+// Capacity of a mapped host path, terminating zero included.
+constexpr size_t HostPathCapacity = 4096;
+
+// Places of the run-time error report: segment = the file, offset = the operation.
+// Fixed values, listed in the README.
+enum RunErrorPlace : uint32_t {
+  PlaceSettingsRead = 0x00010001,
+  PlaceSettingsCreate = 0x00010002,
+  PlaceSettingsCreateWrite = 0x00010003,
+  PlaceSettingsSaveOpen = 0x00010004,
+  PlaceSettingsSaveWrite = 0x00010005,
+  PlaceConfigRead = 0x00020001,
+  PlaceUsersOpen = 0x00030001,
+  PlaceUsersRead = 0x00030002,
+  PlaceListCreate = 0x00040001,
+  PlaceListWrite = 0x00040002,
+  PlaceListClose = 0x00040003,
+};
+
+// Maps an errno value onto the DOS error number of an open (missingIsPath:
+// a missing component above the last one is "path not found").
+int DosErrorFromErrno(int err, bool missingIsPath);
+
+// Maps a DOS name (backslash or slash separated, optional drive letter) onto a
+// host path. The name is cut to 79 characters first. Each component is found
+// without regard to case (exact name first, then the first case-insensitive
+// match in byte order). With forCreate, a missing last component keeps the name
+// as written. A drive letter X: is found through a link or folder named x: or X:
+// in the working directory, else it stands for the root. Returns a DosError.
+int MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity]);
+
+// An open host file.
+struct HostFile {
+  int Fd = -1;
+};
+
+// Opens an existing file for reading only. Returns a DosError.
+int OpenForReading(const char* dosName, size_t dosLength, HostFile& file);
+// Opens an existing file for reading and writing; a file without any write
+// permission bit carries the DOS read-only attribute and is denied (5).
+int OpenForReadWrite(const char* dosName, size_t dosLength, HostFile& file);
+// Creates (or truncates) a file for reading and writing. Returns a DosError.
+int CreateForWriting(const char* dosName, size_t dosLength, HostFile& file);
+// Reads exactly count bytes at offset; fewer is DosReadFault.
+int ReadAt(HostFile& file, int64_t offset, void* data, size_t count);
+// Writes exactly count bytes at offset; fewer or failed is DosWriteFault.
+int WriteAt(HostFile& file, int64_t offset, const void* data, size_t count);
+// Flushes the file's data to disk; a failure is DosWriteFault.
+int FlushFile(HostFile& file);
+// The file's size in bytes, or -1.
+int64_t FileSize(HostFile& file);
+// Closes the file (no-op when not open).
+void CloseFile(HostFile& file);
+
+// A read-only file read through one large buffer; records are positioned to
+// explicitly but cost no system call while they fall in the buffer.
+struct ReadBuffer {
+  HostFile File;
+  int64_t Size = 0;       // file size when last asked
+  int64_t Position = 0;   // byte position of the next read
+  int64_t Start = 0;      // file offset of Data[0]
+  size_t Count = 0;       // valid bytes in Data
+  uint8_t Data[1 << 17];
+};
+
+// Opens a file for buffered reading. Returns a DosError.
+int OpenReadBuffer(const char* dosName, size_t dosLength, ReadBuffer& buffer);
+// True when the position is at or beyond the file's size in bytes.
+bool ReadBufferAtEnd(ReadBuffer& buffer);
+// Reads count bytes at offset into data and moves the position behind them;
+// fewer than count is DosReadFault.
+int ReadBufferAt(ReadBuffer& buffer, int64_t offset, void* data, size_t count);
+// Closes the buffered file.
+void CloseReadBuffer(ReadBuffer& buffer);
+
+// A file written to a temporary name beside its target and renamed over the
+// target only when complete, so the target is never seen half-written.
+struct ReplaceFile {
+  HostFile File;
+  char TargetPath[HostPathCapacity] = {};
+  char TempPath[HostPathCapacity] = {};
+  unsigned Mode = 0666;   // permission bits the finished file gets
+  size_t Count = 0;       // bytes waiting in Data
+  int64_t Written = 0;    // bytes already in the file
+  uint8_t Data[1 << 16];
+};
+
+// Starts a replacement of the named file. An existing target that is a folder
+// or read-only is denied (5). The temporary file is removed by EndProgram
+// unless committed. Returns a DosError.
+int BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file);
+// Appends bytes through the buffer. Returns a DosError (DosWriteFault).
+int AppendReplace(ReplaceFile& file, const void* data, size_t count);
+// Writes out the buffer, flushes to disk and renames over the target.
+int CommitReplace(ReplaceFile& file);
+// Removes the temporary file; safe to call twice and from EndProgram.
+void AbandonReplace(ReplaceFile& file);
+
+// Registers a step that EndProgram runs (last registered first).
+void AddExitStep(void (*step)());
+// Removes a registered step.
+void RemoveExitStep(void (*step)());
+// Ends the program: runs the exit steps once, then the end hook (normally exit).
+[[noreturn]] void EndProgram(int code);
+// Replaces what EndProgram does after its steps (tests throw instead of exiting).
+void SetEndHook(void (*hook)(int code));
+
+// Where the run-time error report is written; the console installs its own.
+struct ReportWriter {
+  void (*WriteText)(const char* text, size_t length);
+  void (*WriteLineEnd)();
+};
+// Installs the report writer (nullptr restores the plain standard-output one).
+void SetReportWriter(const ReportWriter* writer);
+// Formats "Runtime error NNN at SSSS:OOOO." into text (no line end); returns its length.
+size_t FormatRuntimeError(int number, uint32_t place, char (&text)[40]);
+// Writes the run-time error report and ends the program with the error number.
+[[noreturn]] void ReportRuntimeError(int number, uint32_t place);
+// Reports and ends when result is not DosOk.
+inline void CheckIo(int result, uint32_t place) {
+  if (result != DosOk) ReportRuntimeError(result, place);
+}

@@ -1,0 +1,187 @@
+#include "host.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Map(const std::string& dosName, bool forCreate, std::string& hostPath) {
+  char path[HostPathCapacity];
+  int result = MapDosName(dosName.data(), dosName.size(), forCreate, path);
+  hostPath = result == DosOk ? path : "";
+  return result;
+}
+
+}  // namespace
+
+TEST(MapDosName, FindsEveryComponentWithoutRegardToCase) {
+  ScratchFolder scratch;
+  WriteFileBytes("Board/Data/USERS.DAT", "x");
+  WriteFileBytes("Board/Text/list.msg", "x");
+  fs::create_symlink(scratch.Path + "/Board", "c:");
+  struct Case {
+    std::string DosName;
+    bool ForCreate;
+    int Result;
+    std::string HostPath;
+  } cases[] = {
+      {"board\\data\\users.dat", false, DosOk, "Board/Data/USERS.DAT"},
+      {"BOARD/DATA/Users.Dat", false, DosOk, "Board/Data/USERS.DAT"},
+      {"C:\\DATA\\USERS.DAT", false, DosOk, "c:/Data/USERS.DAT"},
+      {"c:data\\users.dat", false, DosOk, "c:/Data/USERS.DAT"},
+      {".\\board\\.\\text\\LIST.MSG", false, DosOk, "./Board/./Text/list.msg"},
+      {scratch.Path + "\\BOARD\\TEXT\\LIST.MSG", false, DosOk, scratch.Path + "/Board/Text/list.msg"},
+      {"board\\data\\missing.dat", false, DosFileNotFound, ""},
+      {"board\\nothere\\users.dat", false, DosPathNotFound, ""},
+      {"board\\data\\users.dat\\deeper", false, DosPathNotFound, ""},
+      {"board\\text\\New.Msg", true, DosOk, "Board/Text/New.Msg"},
+      {"board\\text\\LIST.MSG", true, DosOk, "Board/Text/list.msg"},
+      {"board\\gone\\New.Msg", true, DosPathNotFound, ""},
+      {"", false, DosFileNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.DosName);
+    std::string hostPath;
+    EXPECT_EQ(Map(c.DosName, c.ForCreate, hostPath), c.Result);
+    EXPECT_EQ(hostPath, c.HostPath);
+  }
+}
+
+TEST(MapDosName, ChoosesTheExactNameThenTheSameMatchEveryRun) {
+  ScratchFolder scratch;
+  WriteFileBytes("users.dat", "a");
+  WriteFileBytes("Users.DAT", "b");
+  WriteFileBytes("USERS.DAT", "c");
+  std::string hostPath;
+  ASSERT_EQ(Map("Users.DAT", false, hostPath), DosOk);
+  EXPECT_EQ(hostPath, "Users.DAT");
+  ASSERT_EQ(Map("uSERS.dat", false, hostPath), DosOk);
+  EXPECT_EQ(hostPath, "USERS.DAT");  // the smallest in byte order
+}
+
+TEST(MapDosName, CutsTheNameTo79CharactersAndADriveWithoutLinkIsTheRoot) {
+  ScratchFolder scratch;
+  std::string folder(70, 'd');
+  fs::create_directory(folder);
+  std::string hostPath;
+  // 70 + 1 + 8 = 79 characters: "users.da"; the "t" is cut off.
+  WriteFileBytes(folder + "/users.da", "x");
+  ASSERT_EQ(Map(folder + "\\users.dat", false, hostPath), DosOk);
+  EXPECT_EQ(hostPath, folder + "/users.da");
+
+  ASSERT_EQ(Map("Z:\\TMP", false, hostPath), DosOk);
+  EXPECT_EQ(hostPath, "/tmp");
+}
+
+TEST(HostFiles, OpenFailuresCarryDosErrorNumbers) {
+  ScratchFolder scratch;
+  WriteFileBytes("plain.dat", "12345");
+  WriteFileBytes("readonly.dat", "12345");
+  chmod("readonly.dat", 0444);
+  fs::create_directory("folder");
+  struct Case {
+    const char* Name;
+    int Read;
+    int ReadWrite;
+    int Create;
+  } cases[] = {
+      {"plain.dat", DosOk, DosOk, DosOk},
+      {"readonly.dat", DosOk, DosAccessDenied, DosAccessDenied},
+      {"folder", DosAccessDenied, DosAccessDenied, DosAccessDenied},
+      {"missing.dat", DosFileNotFound, DosFileNotFound, DosOk},
+      {"nofolder\\x.dat", DosPathNotFound, DosPathNotFound, DosPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HostFile file;
+    EXPECT_EQ(OpenForReading(c.Name, std::strlen(c.Name), file), c.Read);
+    CloseFile(file);
+    EXPECT_EQ(OpenForReadWrite(c.Name, std::strlen(c.Name), file), c.ReadWrite);
+    CloseFile(file);
+    EXPECT_EQ(CreateForWriting(c.Name, std::strlen(c.Name), file), c.Create);
+    CloseFile(file);
+  }
+  EXPECT_EQ(DosErrorFromErrno(EMFILE, false), DosTooManyOpenFiles);
+}
+
+TEST(HostFiles, ShortReadsAreError100) {
+  ScratchFolder scratch;
+  WriteFileBytes("five.dat", "12345");
+  HostFile file;
+  ASSERT_EQ(OpenForReading("five.dat", 8, file), DosOk);
+  char data[8];
+  EXPECT_EQ(ReadAt(file, 0, data, 5), DosOk);
+  EXPECT_EQ(ReadAt(file, 2, data, 4), DosReadFault);
+  CloseFile(file);
+
+  static ReadBuffer buffer;
+  ASSERT_EQ(OpenReadBuffer("five.dat", 8, buffer), DosOk);
+  EXPECT_FALSE(ReadBufferAtEnd(buffer));
+  EXPECT_EQ(ReadBufferAt(buffer, 0, data, 2), DosOk);
+  EXPECT_EQ(ReadBufferAt(buffer, 2, data, 2), DosOk);
+  EXPECT_EQ(std::string(data, 2), "34");
+  EXPECT_FALSE(ReadBufferAtEnd(buffer));
+  EXPECT_EQ(ReadBufferAt(buffer, 4, data, 2), DosReadFault);
+  EXPECT_TRUE(ReadBufferAtEnd(buffer));
+  CloseReadBuffer(buffer);
+}
+
+TEST(ReplaceFile, TargetChangesOnlyWhenCommitted) {
+  ScratchFolder scratch;
+  WriteFileBytes("LIST.MSG", "old list");
+  chmod("LIST.MSG", 0640);
+  static ReplaceFile file;
+  ASSERT_EQ(BeginReplace("list.msg", 8, file), DosOk);
+  std::string big(200000, 'x');
+  ASSERT_EQ(AppendReplace(file, "new ", 4), DosOk);
+  ASSERT_EQ(AppendReplace(file, big.data(), big.size()), DosOk);
+  EXPECT_EQ(ReadFileBytes("LIST.MSG"), "old list");
+  ASSERT_EQ(CommitReplace(file), DosOk);
+  EXPECT_EQ(ReadFileBytes("LIST.MSG"), "new " + big);
+  EXPECT_EQ(fs::status("LIST.MSG").permissions(), fs::perms(0640));
+  EXPECT_FALSE(FileExists("list.msg"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+TEST(ReplaceFile, AnEarlyEndLeavesTheOldFileAndNoTemporary) {
+  ScratchFolder scratch;
+  WriteFileBytes("LIST.MSG", "old list");
+  static ReplaceFile file;
+  ASSERT_EQ(BeginReplace("LIST.MSG", 8, file), DosOk);
+  ASSERT_EQ(AppendReplace(file, "half", 4), DosOk);
+  EXPECT_THROW(EndProgram(100), ProgramEnded);
+  EXPECT_EQ(ReadFileBytes("LIST.MSG"), "old list");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+
+  fs::create_directory("FOLDER.MSG");
+  EXPECT_EQ(BeginReplace("folder.msg", 10, file), DosAccessDenied);
+  chmod("LIST.MSG", 0444);
+  EXPECT_EQ(BeginReplace("list.msg", 8, file), DosAccessDenied);
+  EXPECT_EQ(BeginReplace("nofolder\\list.msg", 17, file), DosPathNotFound);
+}
+
+TEST(RuntimeError, ReportIsThreeDigitsAndTwoHexGroups) {
+  char text[40];
+  size_t length = FormatRuntimeError(2, 0x00010ABC, text);
+  EXPECT_EQ(std::string(text, length), "Runtime error 002 at 0001:0ABC.");
+  length = FormatRuntimeError(101, PlaceListWrite, text);
+  EXPECT_EQ(std::string(text, length), "Runtime error 101 at 0004:0002.");
+}
+
+TEST(EndProgram, RunsEachExitStepOnceLastFirst) {
+  ScratchFolder scratch;
+  static std::string order;
+  order.clear();
+  AddExitStep([] { order += "a"; });
+  AddExitStep([] { order += "b"; });
+  EXPECT_THROW(EndProgram(3), ProgramEnded);
+  EXPECT_THROW(EndProgram(3), ProgramEnded);
+  EXPECT_EQ(order, "ba");
+}

@@ -1,0 +1,59 @@
+// Test support: a scratch folder per test, files written and read whole, and
+// an end hook that turns the program's end into an exception.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "host.h"
+
+// Thrown by the test end hook in place of leaving the process.
+struct ProgramEnded {
+  int Code;
+};
+
+[[noreturn]] inline void ThrowProgramEnded(int code) { throw ProgramEnded{code}; }
+
+// A fresh temporary folder that is the working directory while it lives.
+struct ScratchFolder {
+  std::string Path;
+  std::string OldDir;
+  ScratchFolder() {
+    char name[] = "/tmp/musterly-test-XXXXXX";
+    Path = mkdtemp(name);
+    OldDir = std::filesystem::current_path().string();
+    std::filesystem::current_path(Path);
+    SetEndHook(ThrowProgramEnded);
+  }
+  ~ScratchFolder() {
+    std::filesystem::current_path(OldDir);
+    std::error_code ignored;
+    std::filesystem::permissions(Path, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(Path, ignored);
+    SetEndHook(nullptr);
+  }
+};
+
+// Writes bytes to a file, creating folders on the way.
+inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The whole content of a file ("" when missing).
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool FileExists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }

@@ -1,0 +1,13 @@
+// Code page 437: the glyph of every byte as UTF-8, and the way back for typed input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// UTF-8 text of the glyph the PC shows for each byte (0 is a blank, 1..31 and
+// 127 their pictures: smileys, arrows, the house), zero-terminated.
+extern const char* const Cp437Utf8[256];
+
+// The CP437 byte whose glyph is the Unicode code point, or -1 when the code
+// page has none. Bytes 32..126 map to themselves.
+int Cp437FromCodePoint(uint32_t codePoint);

@@ -1,0 +1,36 @@
+# Front door: `make demo` builds everything and runs musterly on the sample
+# board; `make test` builds and runs every test (plain and sanitizer builds).
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc)
+CMAKE ?= cmake
+
+.PHONY: all build demo test test-plain test-sanitize bench clean
+
+all: build
+
+build:
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --build $(BUILD) -j$(JOBS)
+
+demo: build
+	rm -rf demo
+	$(BUILD)/tools/musterly-sample demo
+	cd demo && ../$(BUILD)/src/generator/musterly; echo "musterly exit code: $$?"
+	@echo "The list was written to demo/$$(cd demo && ls TEXT)/"'*'; ls -l demo/TEXT
+
+test: test-plain test-sanitize
+
+test-plain: build
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+test-sanitize:
+	$(CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMUSTERLY_SANITIZE=ON -DMUSTERLY_BENCH=OFF
+	$(CMAKE) --build $(ASAN_BUILD) -j$(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+bench: build
+	bash bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) demo

@@ -1,0 +1,96 @@
+// The generator's run: settings, board configuration, banner, the walk through
+// USERS.DAT with its progress number, and the list file replaced when complete.
+#include <cstring>
+
+#include "console.h"
+#include "generator.h"
+
+GeneratorState Generator;
+
+namespace {
+
+// The two early failures: an empty line, the error title and what failed.
+int ReportAccessError(const char* what, int code) {
+  NewLine();
+  PutText("MUSTERLY v");
+  PutText(VersionText);
+  PutText(" - Error");
+  NewLine();
+  PutText("Error accessing ");
+  PutText(what);
+  NewLine();
+  return code;
+}
+
+void ShowBanner() {
+  SetForeground(9);
+  ClearScreen();
+  PutText("MUSTERLY v");
+  PutText(VersionText);
+  PutText(" / Released ");
+  PutText(ReleaseDateText);
+  NewLine();
+  PutText("User List Creator for Telegard 3.0");
+  NewLine();
+  PutText(CreditText);
+  NewLine();
+  PutText("Working on record #");
+  NewLine();
+  SetForeground(15);
+}
+
+void ShowProgress(int32_t index) {
+  char digits[12];
+  MoveCursor(20, 4);  // just behind "Working on record #"
+  PutText(digits, FormatDecimal(index, digits));
+}
+
+void BeginList() {
+  const SettingsRecord& settings = Generator.Settings;
+  char name[JoinedNameCapacity];
+  size_t length = JoinDosName(BbsText(Generator.BbsConfig, BbsConfigOffsets::ListPath),
+                              TextView{settings.OutputFile.Chars, TextLength(settings.OutputFile)},
+                              name);
+  CheckIo(BeginReplace(name, length, Generator.List), PlaceListCreate);
+}
+
+}  // namespace
+
+int RunGenerator() {
+  GeneratorState& run = Generator;
+  // A run that ended early in this process (tests) may have left the user file open.
+  CloseUsers();
+
+  if (!LoadSettings(SettingsFileNameLower, run.Settings)) {
+    return ReportAccessError("MUSTERLY.CFG", 1);
+  }
+  if (!LoadBbsConfig(run.Settings, run.BbsConfig)) {
+    return ReportAccessError("CONFIG.TG", 2);
+  }
+
+  run.Index = 0;
+  run.Total = 0;
+  run.ColorCodes = IsYes(run.Settings.UseColorCodes);
+
+  ShowBanner();
+
+  BeginList();
+  WriteHead(run.List, run.Settings, run.ColorCodes, run.BbsConfig);
+
+  OpenUsers(run.BbsConfig);
+  while (!UsersAtEnd()) {
+    ShowProgress(run.Index);
+    ReadUser(run.Index, run.User);
+    ++run.Index;
+    if (IsExcludedUser(run.User)) continue;
+    ++run.Total;
+    WriteUserLine(run.List, run.Settings, run.ColorCodes, run.User);
+  }
+  CloseUsers();
+  WriteTail(run.List, run.Settings, run.ColorCodes, run.Total);
+  CheckIo(CommitReplace(run.List), PlaceListClose);
+
+  SetForeground(7);
+  NewLine();
+  return 0;
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# musterly-config on a real terminal: first start in an empty folder, an edit
+# and Q with the saved bytes checked, a resize below 80x25 and back, and an
+# interrupt that saves nothing and leaves the terminal restored on its normal
+# screen.
+# usage: editor_tmux.sh MUSTERLY_CONFIG
+source "$(dirname "$0")/lib.sh"
+EDITOR=$1
+mkdir "$WORK/cfg"
+run() { start "cd '$WORK/cfg' && echo SHELL-MARKER && '$EDITOR'; echo \$? > '$WORK/rc'; stty -a > '$WORK/stty'; sleep 60"; }
+
+# First start: the notice, the defaults file, then the screen.
+run
+wait_text "Command (A-Q): "
+[ "$(stat -c %s "$WORK/cfg/MUSTERLY.CFG")" = 87 ] || fail "MUSTERLY.CFG is not the 87-byte defaults"
+capture "$WORK/screen"
+expect_eq "$(cells "$WORK/screen" 1 1 32)" $'MUSTERLY Config v1.02 / 08/02/96\t94\t40' "title"
+expect_eq "$(cells "$WORK/screen" 3 1 5)" $'<\t34\t40\nA\t94\t40\n>\t34\t40\n \t37\t40' "menu item A"
+expect_eq "$(cells "$WORK/screen" 3 26 12)" $'C:\\TELEGARD\\\t97\t40' "ConfigPath value"
+expect_eq "$(tmx display-message -t main -p '#{alternate_on}')" 1 "alternate screen while editing"
+
+# A resize below 80x25 shows the notice; back to 80x25 redraws the screen.
+tmx resize-window -t main -x 60 -y 20
+wait_text "80x25"
+tmx resize-window -t main -x 80 -y 25
+wait_text "Command (A-Q): "
+
+# B: a new output file, typed in lower case, stored upper-cased.
+tmx send-keys -t main b
+wait_text "Enter new output file: "
+tmx send-keys -t main -l "test.msg"
+tmx send-keys -t main Enter
+sleep 0.3
+capture "$WORK/screen"
+expect_eq "$(cells "$WORK/screen" 4 26 8)" $'TEST.MSG\t97\t40' "OutputFile value"
+tmx send-keys -t main q
+wait_file "$WORK/rc"
+expect_eq "$(cat "$WORK/rc")" 0 "exit code after Q"
+expect_eq "$(od -An -tx1 -j71 -N9 "$WORK/cfg/MUSTERLY.CFG" | tr -d ' \n')" "08544553542e4d5347" "saved OutputFile"
+expect_eq "$(tmx display-message -t main -p "#{alternate_on},#{cursor_flag}")" "0,1" "normal screen after Q"
+tmx kill-server
+
+# Interrupt while typing a path: nothing saved, terminal restored.
+rm -f "$WORK/rc"
+cp "$WORK/cfg/MUSTERLY.CFG" "$WORK/before.cfg"
+run
+wait_text "Command (A-Q): "
+tmx send-keys -t main a
+wait_text "Enter new CONFIG.TG path: "
+tmx send-keys -t main -l 'xyz'
+tmx send-keys -t main C-c
+wait_file "$WORK/stty"
+sleep 0.2
+expect_eq "$(cat "$WORK/rc")" 255 "exit code after the interrupt"
+cmp -s "$WORK/before.cfg" "$WORK/cfg/MUSTERLY.CFG" || fail "the interrupt changed MUSTERLY.CFG"
+expect_eq "$(tmx display-message -t main -p '#{alternate_on},#{cursor_flag}')" "0,1" "normal screen, cursor shown"
+grep -qE '(^| )icanon( |$)' "$WORK/stty" || fail "terminal left without canonical input"
+grep -qE '(^| )echo( |$)' "$WORK/stty" || fail "terminal left without echo"
+tmx capture-pane -t main -p | grep -q SHELL-MARKER || fail "the shell's screen did not come back"
+echo "editor on a terminal: ok"

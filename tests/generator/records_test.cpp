@@ -1,0 +1,159 @@
+// The generator's pure pieces: record fields, date conversion, the MM/DD/YY
+// text, colour-code stripping and the two column paddings.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "generator.h"
+
+namespace {
+
+TEST(Records, FieldsAreReadAtTheirOffsets) {
+  BbsConfigRecord config;
+  std::memset(config.Bytes, 0xB1, sizeof config.Bytes);
+  config.Bytes[2] = 5;
+  std::memcpy(config.Bytes + 3, "DATA\\", 5);
+  config.Bytes[82] = 5;
+  std::memcpy(config.Bytes + 83, "TEXT\\", 5);
+  config.Bytes[1004] = 255;  // the longest text still ends inside the record
+
+  UserRecord user;
+  std::memset(user.Bytes, 0xB1, sizeof user.Bytes);
+  user.Bytes[0] = 3;
+  std::memcpy(user.Bytes + 1, "Ann", 3);
+  user.Bytes[105] = 4;
+  std::memcpy(user.Bytes + 106, "Oslo", 4);
+  const uint8_t lastOn[4] = {0x78, 0x56, 0x34, 0x12};
+  std::memcpy(user.Bytes + 210, lastOn, 4);
+  user.Bytes[241] = 'F';
+  user.Bytes[457] = 0xFD;  // every flag but the exclusion bit
+
+  auto text = [](TextView view) { return std::string(reinterpret_cast<const char*>(view.Chars), view.Length); };
+  EXPECT_EQ(text(BbsText(config, BbsConfigOffsets::DataPath)), "DATA\\");
+  EXPECT_EQ(text(BbsText(config, BbsConfigOffsets::ListPath)), "TEXT\\");
+  EXPECT_EQ(BbsText(config, BbsConfigOffsets::BbsName).Length, 255u);
+  EXPECT_EQ(BbsText(config, BbsConfigOffsets::BbsName).Chars, config.Bytes + 1005);
+  EXPECT_EQ(text(UserText(user, UserOffsets::UserName)), "Ann");
+  EXPECT_EQ(text(UserText(user, UserOffsets::Location)), "Oslo");
+  EXPECT_EQ(UserLastOn(user), 0x12345678);
+  EXPECT_EQ(UserSex(user), 'F');
+  EXPECT_FALSE(IsExcludedUser(user));
+
+  const uint8_t minusOne[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  std::memcpy(user.Bytes + 210, minusOne, 4);
+  user.Bytes[457] = 0x02;
+  EXPECT_EQ(UserLastOn(user), -1);
+  EXPECT_TRUE(IsExcludedUser(user));
+}
+
+std::string Show(const DateParts& d) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", d.Year, d.Month, d.Day, d.Hour, d.Minute,
+                d.Second);
+  return text;
+}
+
+struct DateCase {
+  const char* Name;
+  int32_t Seconds;
+  DateParts Expected;
+};
+
+TEST(SecondsToDate, ConvertsTheCalendarEdges) {
+  const DateCase cases[] = {
+      {"zero is the epoch", 0, {1970, 1, 1, 0, 0, 0}},
+      {"negative is the epoch", -1, {1970, 1, 1, 0, 0, 0}},
+      {"most negative is the epoch", INT32_MIN, {1970, 1, 1, 0, 0, 0}},
+      {"first second", 1, {1970, 1, 1, 0, 0, 1}},
+      {"last second of day one", 86399, {1970, 1, 1, 23, 59, 59}},
+      {"second day", 86400, {1970, 1, 2, 0, 0, 0}},
+      {"end of 1971", 63071999, {1971, 12, 31, 23, 59, 59}},
+      {"day 366 of 1972, first second", 94608000, {1972, 12, 31, 0, 0, 0}},
+      {"day 366 of 1972, last second", 94694399, {1972, 12, 31, 23, 59, 59}},
+      {"1973 begins", 94694400, {1973, 1, 1, 0, 0, 0}},
+      {"29 February 1972", 68169600, {1972, 2, 29, 0, 0, 0}},
+      {"1 March 1973 (no leap)", 99792000, {1973, 3, 1, 0, 0, 0}},
+      {"29 February 2000", 951782400, {2000, 2, 29, 0, 0, 0}},
+      {"1 March 2000", 951868800, {2000, 3, 1, 0, 0, 0}},
+      {"afternoon of 2 August 1996", 838999800, {1996, 8, 2, 15, 30, 0}},
+      {"largest value", INT32_MAX, {2038, 1, 19, 3, 14, 7}},
+  };
+  for (const DateCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Show(SecondsToDate(c.Seconds)), Show(c.Expected));
+  }
+}
+
+TEST(SecondsToDate, KeepsNoLeapDayBetweenCalls) {
+  // A leap-year conversion must not leave February at 29 for the next one.
+  SecondsToDate(951782400);
+  DateParts d = SecondsToDate(99792000 - 86400);  // 28 February 1973
+  EXPECT_EQ(d.Month, 2);
+  EXPECT_EQ(d.Day, 28);
+  d = SecondsToDate(99792000);
+  EXPECT_EQ(d.Month, 3);
+  EXPECT_EQ(d.Day, 1);
+}
+
+TEST(FormatLastCall, WritesMonthDayYear) {
+  const struct {
+    int32_t Seconds;
+    const char* Expected;
+  } cases[] = {
+      {0, "01/01/70"},          {-5, "01/01/70"},         {951782400, "02/29/00"},
+      {INT32_MAX, "01/19/38"},  {838999800, "08/02/96"},  {946684799, "12/31/99"},
+      {946684800, "01/01/00"},  {1049155200, "04/01/03"}, {1006992000, "11/29/01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Seconds);
+    ShortString<8> text = FormatLastCall(c.Seconds);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Chars), text.Length), c.Expected);
+  }
+}
+
+TEST(StripColorCodes, DropsEachMarkerWithTwoCharacters) {
+  const struct {
+    const char* Text;
+    const char* Visible;
+  } cases[] = {
+      {"|14John|07 Doe", "John Doe"},
+      {"a||12b", "a2b"},
+      {"`07grave`1", "grave"},
+      {"ends in a bar|", "ends in a bar"},
+      {"ends in a bar|1", "ends in a bar"},
+      {"|99|x|", ""},
+      {"no codes at all", "no codes at all"},
+      {"", ""},
+      {"\x81\x82\x84\x94", "\x81\x82\x84\x94"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    ShortString<255> visible =
+        StripColorCodes(TextView{reinterpret_cast<const uint8_t*>(c.Text), std::strlen(c.Text)});
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(visible.Chars), visible.Length), c.Visible);
+  }
+  std::string longest(255, 'x');
+  EXPECT_EQ(StripColorCodes(TextView{reinterpret_cast<const uint8_t*>(longest.data()), 255}).Length, 255);
+}
+
+TEST(Padding, FillsTheNameAndLocationColumns) {
+  const struct {
+    size_t Visible;
+    size_t Name;
+    size_t Location;
+  } cases[] = {
+      {0, 34, 31},  {5, 29, 26},  {8, 26, 23}, {30, 4, 1},  {31, 3, 0},  {32, 2, 0},
+      {33, 2, 0},   {34, 2, 0},   {35, 2, 0},  {36, 1, 0},  {37, 0, 0},  {40, 0, 0},
+      {255, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("visible length " + std::to_string(c.Visible));
+    EXPECT_EQ(NamePadding(c.Visible), c.Name);
+    EXPECT_EQ(LocationPadding(c.Visible), c.Location);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+// Whole runs of the generator on small boards in a scratch folder: the list
+// file byte for byte, the screen, and every failure with its exit code.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "generator.h"
+#include "scratch.h"
+
+namespace {
+
+// Board layout used by the fixtures: bbs/CONFIG.TG, bbs/data/USERS.DAT, bbs/text/.
+constexpr const char* ListFile = "bbs/text/MUSTERLY.MSG";
+
+std::string Spaces(size_t n) { return std::string(n, ' '); }
+
+// Puts a short string (length byte + characters) into raw record bytes.
+void PutShort(std::string& record, size_t offset, const std::string& text) {
+  record[offset] = static_cast<char>(text.size());
+  record.replace(offset + 1, text.size(), text);
+}
+
+SettingsRecord BoardSettings() {
+  SettingsRecord settings;
+  std::memset(&settings, 0, sizeof settings);
+  ResetToDefaults(settings);
+  StoreText(settings.ConfigPath, "BBS\\");
+  return settings;
+}
+
+void WriteSettings(const SettingsRecord& settings) {
+  WriteFileBytes("MUSTERLY.CFG", std::string(reinterpret_cast<const char*>(&settings), sizeof settings));
+}
+
+std::string ConfigBytes(const std::string& dataPath, const std::string& listPath, const std::string& bbsName) {
+  std::string record(7076, '\xB1');  // bytes the generator must not look at
+  PutShort(record, 2, dataPath);
+  PutShort(record, 82, listPath);
+  PutShort(record, 1004, bbsName);
+  return record;
+}
+
+struct TestUser {
+  std::string Name;
+  std::string Location;
+  int32_t LastOn;
+  char Sex;
+  uint8_t Flags;
+};
+
+std::string UserBytes(const TestUser& user) {
+  std::string record(694, '|');  // stray bars behind the texts must never show up
+  PutShort(record, 0, user.Name);
+  PutShort(record, 105, user.Location);
+  for (int i = 0; i < 4; ++i) record[210 + i] = static_cast<char>(static_cast<uint32_t>(user.LastOn) >> (8 * i));
+  record[241] = user.Sex;
+  record[457] = static_cast<char>(user.Flags);
+  return record;
+}
+
+std::string UsersBytes(const std::vector<TestUser>& users) {
+  std::string bytes;
+  for (const TestUser& user : users) bytes += UserBytes(user);
+  return bytes;
+}
+
+// A complete board: settings, CONFIG.TG, USERS.DAT and an empty list folder.
+void WriteBoard(const SettingsRecord& settings, const std::string& bbsName, const std::vector<TestUser>& users) {
+  WriteSettings(settings);
+  WriteFileBytes("bbs/CONFIG.TG", ConfigBytes("BBS\\DATA\\", "BBS\\TEXT\\", bbsName));
+  WriteFileBytes("bbs/data/USERS.DAT", UsersBytes(users));
+  std::filesystem::create_directories("bbs/text");
+}
+
+// Runs the program as main does and returns its exit code.
+int RunMusterly() {
+  OpenMemoryConsole();
+  try {
+    EndProgram(RunGenerator());
+  } catch (const ProgramEnded& ended) {
+    return ended.Code;
+  }
+}
+
+// The text of a screen row (1-based), trailing blanks removed.
+std::string ScreenRow(int row) {
+  const ConsoleGrid& grid = ScreenGrid();
+  std::string text;
+  for (int c = 0; c < ScreenColumns; ++c) text += static_cast<char>(grid.Cells[row - 1][c].Glyph);
+  size_t end = text.find_last_not_of(std::string(" \0", 2));
+  return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+int ForegroundAt(int column, int row) { return ScreenGrid().Cells[row - 1][column - 1].Attribute & 0x0F; }
+
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+const std::string Credit = CreditText;
+const std::string Sep = std::string(79, '\xC4');
+
+TEST(ListFile, WorkedExampleByteForByte) {
+  ScratchFolder scratch;
+  WriteBoard(BoardSettings(), "Test BBS",
+             {{"John Doe", "Paris", 838999800, 'M', 0}, {"Hidden User", "Nowhere", 0, 'F', 0x02}});
+  ASSERT_EQ(RunMusterly(), 0);
+
+  const std::string expected = "\r\n"
+                               "|09Complete Listing of Users on |15Test BBS\r\n"
+                               "\r\n"
+                               "|14User Name" + Spaces(25) + "|13Calling From" + Spaces(18) +
+                               "|03Sex   |10Last Call\r\n"
+                               "|09" + Sep + "\r\n"
+                               "|14John Doe" + Spaces(26) + "|13Paris" + Spaces(26) + "|03M" + Spaces(5) +
+                               "|1008/02/96\r\n"
+                               "|09" + Sep + "\r\n"
+                               "|04Total of |121|04 users listed.\r\n"
+                               "|07Created by MUSTERLY v1.02 " + Credit + "\r\n";
+  EXPECT_EQ(expected.size(), 469 + Credit.size());
+  EXPECT_EQ(ReadFileBytes(ListFile), expected);
+}
+
+TEST(ListFile, ColourCodesOffKeepTheUsersOwnCodes) {
+  ScratchFolder scratch;
+  SettingsRecord settings = BoardSettings();
+  settings.UseColorCodes = 'N';
+  settings.ClearScreenMci = 'Y';
+  const std::string name = "Bartholomew \x81\x82\x84\x94 " + std::string(19, 'z');  // 36 visible
+  const std::string location = "Llanfairpwllgwyngyll, Anglesey!";                   // 31 visible
+  ASSERT_EQ(name.size(), 36u);
+  ASSERT_EQ(location.size(), 31u);
+  WriteBoard(settings, "|11Night Owl",
+             {{"|14John|07 Doe", "|12Lyon", 0, 'F', 0xFD},
+              {name, location, 951782400, 'M', 0x00},
+              {"Gone", "Away", 5, 'M', 0x03}});
+  ASSERT_EQ(RunMusterly(), 0);
+
+  const std::string expected = "\r\n"
+                               "Complete Listing of Users on |11Night Owl\r\n"
+                               "\r\n"
+                               "User Name" + Spaces(25) + "Calling From" + Spaces(18) + "Sex   Last Call\r\n" +
+                               Sep + "\r\n"
+                               "|14John|07 Doe" + Spaces(26) + "|12Lyon" + Spaces(27) + "F" + Spaces(5) +
+                               "01/01/70\r\n" +
+                               name + Spaces(1) + location + "M" + Spaces(5) + "02/29/00\r\n" +
+                               Sep + "\r\n"
+                               "Total of 2 users listed.\r\n"
+                               "Created by MUSTERLY v1.02 " + Credit + "\r\n";
+  EXPECT_EQ(ReadFileBytes(ListFile), expected);
+}
+
+TEST(ListFile, ClearScreenLineNeedsBothSwitches) {
+  const struct {
+    uint8_t UseColorCodes;
+    uint8_t ClearScreenMci;
+    const char* FirstLine;
+    const char* SecondLine;
+  } cases[] = {
+      {'Y', 'Y', "~SC\r\n", "|09Complete Listing of Users on |15B\r\n"},
+      {'Y', 'N', "\r\n", "|09Complete Listing of Users on |15B\r\n"},
+      {'Y', 'y', "\r\n", "|09Complete Listing of Users on |15B\r\n"},
+      {'N', 'Y', "\r\n", "Complete Listing of Users on B\r\n"},
+      {'y', 'Y', "\r\n", "Complete Listing of Users on B\r\n"},
+      {0, 'Y', "\r\n", "Complete Listing of Users on B\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("UseColorCodes '") + char(c.UseColorCodes) + "' ClearScreenMci '" +
+                 char(c.ClearScreenMci) + "'");
+    ScratchFolder scratch;
+    SettingsRecord settings = BoardSettings();
+    settings.UseColorCodes = c.UseColorCodes;
+    settings.ClearScreenMci = c.ClearScreenMci;
+    WriteBoard(settings, "B", {});
+    ASSERT_EQ(RunMusterly(), 0);
+    std::string list = ReadFileBytes(ListFile);
+    std::string head = std::string(c.FirstLine) + c.SecondLine;
+    EXPECT_EQ(list.substr(0, head.size()), head);
+  }
+}
+
+TEST(ListFile, OddColourFieldsAndSeparatorAreWrittenAsHeld) {
+  ScratchFolder scratch;
+  SettingsRecord settings = BoardSettings();
+  StoreText(settings.HeaderColor, "5");       // one digit: '|5' runs into the text
+  settings.BbsNameColor.Length = 9;           // beyond the capacity: read as its 2 characters
+  StoreText(settings.SeparatorColor, "");     // empty: a lone bar
+  settings.SeparatorChar = '|';
+  WriteBoard(settings, "Odd", {});
+  ASSERT_EQ(RunMusterly(), 0);
+
+  const std::string bars = "|" + std::string(79, '|') + "\r\n";
+  const std::string expected = "\r\n"
+                               "|5Complete Listing of Users on |15Odd\r\n"
+                               "\r\n"
+                               "|14User Name" + Spaces(25) + "|13Calling From" + Spaces(18) +
+                               "|03Sex   |10Last Call\r\n" +
+                               bars + bars +
+                               "|04Total of |120|04 users listed.\r\n"
+                               "|07Created by MUSTERLY v1.02 " + Credit + "\r\n";
+  EXPECT_EQ(ReadFileBytes(ListFile), expected);
+}
+
+TEST(ListFile, LongNamesArePaddedByVisibleLength) {
+  ScratchFolder scratch;
+  SettingsRecord settings = BoardSettings();
+  settings.UseColorCodes = 'N';
+  const struct {
+    std::string Name;
+    std::string Location;
+    size_t NameSpaces;
+    size_t LocationSpaces;
+  } cases[] = {
+      {std::string(32, 'a'), std::string(30, 'l'), 2, 1},
+      {std::string(33, 'b'), std::string(31, 'm'), 2, 0},
+      {std::string(35, 'c'), std::string(40, 'n'), 2, 0},
+      {std::string(36, 'd'), "|09" + std::string(29, 'o'), 1, 2},
+      {std::string(37, 'e'), "", 0, 31},
+      {"|14|15" + std::string(32, 'f'), "x", 2, 30},
+      {std::string(255, 'g'), std::string(255, 'p'), 0, 0},
+  };
+  std::vector<TestUser> users;
+  for (const auto& c : cases) users.push_back({c.Name, c.Location, 0, 'M', 0});
+  WriteBoard(settings, "B", users);
+  ASSERT_EQ(RunMusterly(), 0);
+
+  std::string list = ReadFileBytes(ListFile);
+  size_t at = 0;
+  for (int line = 0; line < 5; ++line) at = list.find("\r\n", at) + 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("name " + std::to_string(c.Name.size()) + ", location " + std::to_string(c.Location.size()));
+    std::string expected =
+        c.Name + Spaces(c.NameSpaces) + c.Location + Spaces(c.LocationSpaces) + "M     01/01/70\r\n";
+    EXPECT_EQ(list.substr(at, expected.size()), expected);
+    at += expected.size();
+  }
+}
+
+TEST(ListFile, EmptyUserFileGivesHeadingAndTotalZero) {
+  ScratchFolder scratch;
+  WriteBoard(BoardSettings(), "Empty", {});
+  ASSERT_EQ(RunMusterly(), 0);
+  std::string list = ReadFileBytes(ListFile);
+  const std::string tail = "|09" + Sep + "\r\n|09" + Sep + "\r\n|04Total of |120|04 users listed.\r\n"
+                           "|07Created by MUSTERLY v1.02 " + Credit + "\r\n";
+  ASSERT_GE(list.size(), tail.size());
+  EXPECT_EQ(list.substr(list.size() - tail.size()), tail);
+  EXPECT_EQ(ScreenRow(4), "Working on record #");
+}
+
+TEST(ListFile, NamesLongerThan79CharactersAreCut) {
+  ScratchFolder scratch;
+  // DataPath + "users.dat" and ListPath + "MUSTERLY.MSG" both run past 79
+  // characters: the files opened are "...\user" and "...\MUS".
+  const std::string dataFolder(66, 'd');
+  const std::string listFolder(72, 't');
+  const std::string dataPath = "BBS\\" + dataFolder + "\\";
+  const std::string listPath = "BBS\\" + listFolder + "\\";
+  ASSERT_EQ(dataPath.size() + 4, 75u);
+  WriteSettings(BoardSettings());
+  WriteFileBytes("bbs/CONFIG.TG", ConfigBytes(dataPath, listPath, "Cut"));
+  WriteFileBytes("bbs/" + dataFolder + "/USER", UsersBytes({{"Ann", "Oslo", 0, 'F', 0}}));
+  std::filesystem::create_directories("bbs/" + listFolder);
+  ASSERT_EQ(RunMusterly(), 0);
+  EXPECT_EQ(FilesIn("bbs/" + listFolder), std::set<std::string>{"MUS"});
+  EXPECT_NE(ReadFileBytes("bbs/" + listFolder + "/MUS").find("|14Ann" + Spaces(31)), std::string::npos);
+}
+
+TEST(Screen, BannerProgressAndColours) {
+  ScratchFolder scratch;
+  WriteBoard(BoardSettings(), "Test BBS",
+             {{"Ann", "Oslo", 0, 'F', 0}, {"Bob", "Rome", 0, 'M', 0x02}, {"Cid", "Bonn", 0, 'M', 0}});
+  ASSERT_EQ(RunMusterly(), 0);
+
+  EXPECT_EQ(ScreenRow(1), "MUSTERLY v1.02 / Released 08/02/96");
+  EXPECT_EQ(ScreenRow(2), "User List Creator for Telegard 3.0");
+  EXPECT_EQ(ScreenRow(3), Credit);
+  EXPECT_EQ(ScreenRow(4), "Working on record #2");  // records 0, 1, 2: the last shown is 2
+  EXPECT_EQ(ScreenRow(5), "");
+  EXPECT_EQ(ForegroundAt(1, 1), 9);
+  EXPECT_EQ(ForegroundAt(19, 4), 9);
+  EXPECT_EQ(ForegroundAt(20, 4), 15);
+  EXPECT_EQ(ScreenGrid().Foreground, 7);
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 5);
+
+  std::string list = ReadFileBytes(ListFile);
+  EXPECT_NE(list.find("|14Ann"), std::string::npos);
+  EXPECT_EQ(list.find("|14Bob"), std::string::npos);
+  EXPECT_NE(list.find("|14Cid"), std::string::npos);
+  EXPECT_NE(list.find("|04Total of |122|04 users listed.\r\n"), std::string::npos);
+}
+
+TEST(Screen, ProgressNumbersGrowOverEachOther) {
+  ScratchFolder scratch;
+  std::vector<TestUser> users(12, TestUser{"U", "L", 0, 'M', 0x02});
+  WriteBoard(BoardSettings(), "B", users);
+  ASSERT_EQ(RunMusterly(), 0);
+  EXPECT_EQ(ScreenRow(4), "Working on record #11");
+}
+
+// One failure: how the board is damaged, and what the run must show and return.
+struct FailureCase {
+  const char* Name;
+  void (*Damage)();
+  int Code;
+  std::vector<std::pair<int, std::string>> Rows;  // screen row and its text
+};
+
+void WriteWholeBoard() {
+  WriteBoard(BoardSettings(), "B", {{"Ann", "Oslo", 0, 'F', 0}, {"Bob", "Rome", 0, 'M', 0}});
+}
+
+TEST(Failures, ExitCodesScreenAndTheOldListStaysIntact) {
+  const FailureCase cases[] = {
+      {"no settings file", [] { std::filesystem::remove("MUSTERLY.CFG"); }, 1,
+       {{1, ""}, {2, "MUSTERLY v1.02 - Error"}, {3, "Error accessing MUSTERLY.CFG"}, {4, ""}}},
+      {"no CONFIG.TG", [] { std::filesystem::remove("bbs/CONFIG.TG"); }, 2,
+       {{1, ""}, {2, "MUSTERLY v1.02 - Error"}, {3, "Error accessing CONFIG.TG"}, {4, ""}}},
+      {"short settings file", [] { std::filesystem::resize_file("MUSTERLY.CFG", 86); }, 100,
+       {{1, "Runtime error 100 at 0001:0001."}, {2, ""}}},
+      {"short CONFIG.TG", [] { std::filesystem::resize_file("bbs/CONFIG.TG", 7075); }, 100,
+       {{1, "Runtime error 100 at 0002:0001."}, {2, ""}}},
+      {"list folder missing",
+       [] { WriteFileBytes("bbs/CONFIG.TG", ConfigBytes("BBS\\DATA\\", "BBS\\NOWHERE\\", "B")); }, 3,
+       {{4, "Working on record #"}, {5, "Runtime error 003 at 0004:0001."}}},
+      {"USERS.DAT missing", [] { std::filesystem::remove("bbs/data/USERS.DAT"); }, 2,
+       {{4, "Working on record #"}, {5, "Runtime error 002 at 0003:0001."}}},
+      {"USERS.DAT cut short", [] { std::filesystem::resize_file("bbs/data/USERS.DAT", 694 + 100); }, 100,
+       {{4, "Working on record #1Runtime error 100 at 0003:0002."}, {5, ""}}},
+  };
+  const std::string oldList = "the old list\r\n";
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchFolder scratch;
+    WriteWholeBoard();
+    WriteFileBytes(ListFile, oldList);
+    c.Damage();
+
+    EXPECT_EQ(RunMusterly(), c.Code);
+    for (const auto& [row, text] : c.Rows) EXPECT_EQ(ScreenRow(row), text) << "row " << row;
+    EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
+    EXPECT_EQ(ReadFileBytes(ListFile), oldList);
+  }
+}
+
+TEST(Failures, EarlyErrorsUseTheColoursOnScreenAndDoNotClear) {
+  ScratchFolder scratch;
+  OpenMemoryConsole();
+  SetForeground(12);
+  PutText("kept");
+  try {
+    EndProgram(RunGenerator());
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.Code, 1);
+  }
+  EXPECT_EQ(ScreenRow(1), "kept");
+  EXPECT_EQ(ScreenRow(2), "MUSTERLY v1.02 - Error");
+  EXPECT_EQ(ForegroundAt(1, 2), 12);
+  EXPECT_EQ(ScreenRow(3), "Error accessing MUSTERLY.CFG");
+  EXPECT_EQ(CursorRow(), 4);
+  EXPECT_EQ(CursorColumn(), 1);
+}
+
+TEST(Failures, ListIsReplacedOnlyWhenComplete) {
+  ScratchFolder scratch;
+  WriteWholeBoard();
+  WriteFileBytes(ListFile, "the old list\r\n");
+  ASSERT_EQ(RunMusterly(), 0);
+  EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
+  EXPECT_NE(ReadFileBytes(ListFile).find("|14Bob"), std::string::npos);
+}
+
+}  // namespace

@@ -56,6 +56,10 @@ DateParts SecondsToDate(int32_t seconds) {
   date.Hour = static_cast<uint16_t>(s % 24);
   int32_t days = s / 24;
 
+  // Any four years in a row hold exactly one leap year, 1461 days: taking
+  // whole blocks first ends in the same year as taking the years one by one.
+  date.Year = static_cast<uint16_t>(date.Year + 4 * (days / 1461));
+  days %= 1461;
   while (days >= 365 + (IsLeapYear(date.Year) ? 1 : 0)) {
     days -= 365 + (IsLeapYear(date.Year) ? 1 : 0);
     ++date.Year;

@@ -39,9 +39,25 @@ bool OpenConsole(ConsoleKind kind);
 // Opens an in-memory console for tests: a blank grid in light grey on black,
 // cursor at 1,1, nothing sent anywhere, keys taken from the script.
 void OpenMemoryConsole();
-// Appends bytes to the memory console's key script. When the script runs out,
-// GetKey ends the program as the interrupt key does.
+// Opens an in-memory terminal for tests: the console behaves as on a real
+// terminal of the given size, but the bytes it would send are kept for
+// CapturedOutput and the keys are taken from the script.
+void OpenCaptureConsole(ConsoleKind kind, int columns, int rows);
+// Copies up to cap of the bytes sent so far by a capture console into out;
+// returns how many were copied.
+size_t CapturedOutput(char* out, size_t cap);
+// Forgets the bytes captured so far.
+void ClearCapturedOutput();
+// Gives a capture console a new size, as a window resize would.
+void ResizeCaptureConsole(int columns, int rows);
+// Appends bytes to the key script of a memory or capture console: DOS key
+// bytes for a memory console, the bytes a terminal sends for a capture
+// console. When the script runs out, GetKey ends the program as the
+// interrupt key does.
 void ScriptKeys(const void* keys, size_t count);
+// Milliseconds a memory or capture console has been asked to pause since it
+// was opened (they do not sleep).
+long PausedMilliseconds();
 // Sends what changed, restores the terminal; safe to call twice.
 void CloseConsole();
 // Sends the cells that changed to the terminal now.

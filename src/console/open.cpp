@@ -1,0 +1,119 @@
+// Opening and closing the console: choosing the back end, the exit step and
+// the run-time error report writer, and undoing every terminal change.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "consolestate.h"
+#include "host.h"
+
+ConsoleState Console;
+
+namespace {
+
+// Everything back to a blank grid in light grey on black, cursor at 1,1.
+void ResetConsole(ConsoleBackEnd backEnd, ConsoleKind kind) {
+  std::memset(&Console, 0, sizeof Console);
+  InterruptSignal = 0;
+  StopSignal = 0;
+  ContinueSignal = 0;
+  ResizeSignal = 0;
+  ConsoleGrid& grid = Console.Grid;
+  for (auto& row : grid.Cells) {
+    for (Cell& cell : row) cell = {32, 0x07};
+  }
+  grid.Column = 1;
+  grid.Row = 1;
+  grid.Foreground = 7;
+  grid.Background = 0;
+  Console.BackEnd = backEnd;
+  Console.Kind = kind;
+  Console.SentColors = UnknownColors;
+  for (auto& row : Console.Front) {
+    for (uint16_t& cell : row) cell = UnknownCell;
+  }
+  PrepareGlyphs();
+}
+
+// The run-time error report goes through the grid, after what the screen has.
+void ReportText(const char* text, size_t length) {
+  PresentConsole();
+  PutText(text, length);
+}
+
+void ReportLineEnd() { NewLine(); }
+
+const ReportWriter GridReportWriter = {ReportText, ReportLineEnd};
+
+void FinishOpen() {
+  Console.Open = true;
+  UpdateEmergencyRestore();
+  AddExitStep(CloseConsole);
+  SetReportWriter(&GridReportWriter);
+}
+
+// A console left open by an earlier test is closed before the next opens.
+void CloseEarlier() {
+  if (Console.Open) CloseConsole();
+}
+
+bool UsableTerminal() {
+  const char* term = getenv("TERM");
+  return isatty(STDOUT_FILENO) && term != nullptr && term[0] != 0 && std::strcmp(term, "dumb") != 0;
+}
+
+}  // namespace
+
+bool OpenConsole(ConsoleKind kind) {
+  const bool terminal = UsableTerminal();
+  struct termios saved;
+  if (kind == ConsoleForEditor) {
+    if (!terminal || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+  }
+  CloseEarlier();
+  ResetConsole(terminal ? BackEndTerminal : BackEndPlain, kind);
+  if (terminal) {
+    QueryTerminalSize();
+    Console.TimedPresents = true;
+    StartPresentClock();
+  }
+  InstallSignalHandlers(terminal, kind == ConsoleForEditor);
+  if (kind == ConsoleForEditor) {
+    Console.SavedTermios = saved;
+    EnterRawMode();
+  }
+  FinishOpen();
+  return true;
+}
+
+void OpenMemoryConsole() {
+  CloseEarlier();
+  ResetConsole(BackEndMemory, ConsoleForGenerator);
+  FinishOpen();
+}
+
+void OpenCaptureConsole(ConsoleKind kind, int columns, int rows) {
+  CloseEarlier();
+  ResetConsole(BackEndCapture, kind);
+  Console.CaptureColumns = columns;
+  Console.CaptureRows = rows;
+  QueryTerminalSize();
+  FinishOpen();
+}
+
+void CloseConsole() {
+  if (!Console.Open) return;
+  if (SpeaksTerminal()) {
+    PresentConsole();
+    SendRestore();
+    FlushOutput();
+  }
+  LeaveRawMode();
+  if (Console.BackEnd == BackEndPlain) WriteTranscript();
+  if (Console.BackEnd == BackEndPlain || Console.BackEnd == BackEndTerminal) RemoveSignalHandlers();
+  Console.Open = false;
+  UpdateEmergencyRestore();
+  SetReportWriter(nullptr);
+  RemoveExitStep(CloseConsole);
+}

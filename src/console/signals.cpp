@@ -1,0 +1,198 @@
+// Signals. The handlers only note the signal and write a byte to a pipe so a
+// waiting poll wakes; the program's flow acts on the note at its next screen
+// write or key read. Only a crash is handled in the handler itself, with
+// write and tcsetattr alone, from bytes prepared in advance.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "consolestate.h"
+#include "host.h"
+
+volatile sig_atomic_t InterruptSignal = 0;
+volatile sig_atomic_t StopSignal = 0;
+volatile sig_atomic_t ContinueSignal = 0;
+volatile sig_atomic_t ResizeSignal = 0;
+
+namespace {
+
+int PipeFds[2] = {-1, -1};
+
+// What a crash sends and sets to leave the terminal usable.
+char EmergencyBytes[32];
+volatile sig_atomic_t EmergencyLength = 0;
+volatile sig_atomic_t EmergencyTermiosSet = 0;
+struct termios EmergencyTermios;
+
+// A disposition replaced by InstallSignalHandlers.
+struct SavedAction {
+  int Signal;
+  struct sigaction Action;
+};
+SavedAction Saved[16];
+int SavedCount = 0;
+
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void WakeFlow() {
+  if (PipeFds[1] < 0) return;
+  const int saved = errno;
+  const char byte = 0;
+  ssize_t ignored = write(PipeFds[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void OnInterrupt(int signal) {
+  InterruptSignal = signal;
+  WakeFlow();
+}
+
+void OnStop(int) {
+  StopSignal = 1;
+  WakeFlow();
+}
+
+void OnContinue(int) {
+  ContinueSignal = 1;
+  WakeFlow();
+}
+
+void OnResize(int) {
+  ResizeSignal = 1;
+  WakeFlow();
+}
+
+// Puts the terminal back as it was and lets the crash take its course with
+// the disposition that was in force before the console (normally the default).
+void OnCrash(int signal) {
+  if (EmergencyLength > 0) {
+    ssize_t ignored = write(STDOUT_FILENO, EmergencyBytes, static_cast<size_t>(EmergencyLength));
+    (void)ignored;
+  }
+  if (EmergencyTermiosSet) tcsetattr(STDIN_FILENO, TCSANOW, &EmergencyTermios);
+  struct sigaction fallback;
+  std::memset(&fallback, 0, sizeof fallback);
+  fallback.sa_handler = SIG_DFL;
+  for (int i = 0; i < SavedCount; ++i) {
+    if (Saved[i].Signal == signal) fallback = Saved[i].Action;
+  }
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+// Installs a handler, keeping the old disposition. With keepIgnored, a
+// signal the caller chose to ignore (nohup, a background job) stays ignored.
+void Install(int signal, void (*handler)(int), bool keepIgnored) {
+  if (SavedCount >= static_cast<int>(sizeof Saved / sizeof Saved[0])) return;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  SavedAction& saved = Saved[SavedCount];
+  if (sigaction(signal, nullptr, &saved.Action) != 0) return;
+  if (keepIgnored && saved.Action.sa_handler == SIG_IGN) return;
+  saved.Signal = signal;
+  if (sigaction(signal, &action, nullptr) == 0) ++SavedCount;
+}
+
+void AppendText(char* buffer, size_t& length, const char* text) {
+  const size_t count = std::strlen(text);
+  std::memcpy(buffer + length, text, count);
+  length += count;
+}
+
+}  // namespace
+
+void InstallSignalHandlers(bool terminal, bool stopHandling) {
+  RemoveSignalHandlers();
+  if (pipe2(PipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
+    PipeFds[0] = -1;
+    PipeFds[1] = -1;
+  }
+  Install(SIGINT, OnInterrupt, true);
+  Install(SIGHUP, OnInterrupt, true);
+  Install(SIGTERM, OnInterrupt, false);
+  Install(SIGPIPE, SIG_IGN, false);
+  if (!terminal) return;
+  Install(SIGWINCH, OnResize, false);
+  Install(SIGCONT, OnContinue, false);
+  if (stopHandling) Install(SIGTSTP, OnStop, true);
+  for (int signal : CrashSignals) Install(signal, OnCrash, false);
+}
+
+void RemoveSignalHandlers() {
+  EmergencyLength = 0;
+  EmergencyTermiosSet = 0;
+  while (SavedCount > 0) {
+    --SavedCount;
+    sigaction(Saved[SavedCount].Signal, &Saved[SavedCount].Action, nullptr);
+  }
+  for (int& fd : PipeFds) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+int SignalPipe() { return PipeFds[0]; }
+
+void DrainSignalPipe() {
+  if (PipeFds[0] < 0) return;
+  char bytes[64];
+  while (read(PipeFds[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+void UpdateEmergencyRestore() {
+  EmergencyLength = 0;
+  EmergencyTermiosSet = 0;
+  if (!Console.Open || Console.BackEnd != BackEndTerminal) return;
+  size_t length = 0;
+  if (Console.AltScreen) AppendText(EmergencyBytes, length, "\x1b[?1049l");
+  AppendText(EmergencyBytes, length, "\x1b[0m\x1b[?25h");
+  if (Console.RawMode) {
+    EmergencyTermios = Console.SavedTermios;
+    EmergencyTermiosSet = 1;
+  }
+  EmergencyLength = static_cast<sig_atomic_t>(length);
+}
+
+void EndForSignal() {
+  const int signal = InterruptSignal == 0 ? SIGINT : InterruptSignal;
+  InterruptSignal = 0;
+  DiscardKeys();
+  if (signal == SIGINT) {
+    PutText("^C", 2);
+    NewLine();
+    EndProgram(255);
+  }
+  EndProgram(128 + signal);
+}
+
+void EndForExhaustedScript() {
+  InterruptSignal = SIGINT;
+  EndForSignal();
+}
+
+void SuspendConsole() {
+  if (Console.BackEnd != BackEndTerminal) return;
+  const bool wasRaw = Console.RawMode;
+  SendRestore();
+  FlushOutput();
+  LeaveRawMode();
+  struct sigaction fallback;
+  struct sigaction ours;
+  std::memset(&fallback, 0, sizeof fallback);
+  fallback.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &fallback, &ours);
+  raise(SIGTSTP);
+  // Running again (SIGCONT).
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (wasRaw) EnterRawMode();
+  ContinueSignal = 0;
+  ResumeScreen();
+  PresentConsole();
+}

@@ -1,0 +1,335 @@
+// The ANSI terminal back end. Until the program first clears the screen or
+// places the cursor, its output flows at the terminal's own cursor like any
+// command-line program's; from then on it owns the top-left 80x25 cells and
+// the terminal is brought up to date from the grid, sending only the cells
+// that differ from a front copy of what the terminal shows. Sequences are
+// those of xterm's "ctlseqs": CUP (ESC [ r ; c H), ED (ESC [ 2 J), EL
+// (ESC [ K), CHA (ESC [ c G), SGR 0 / 30-37 / 40-47 / 90-97, DECTCEM
+// (ESC [ ? 25 h) and the alternate screen with cursor save (ESC [ ? 1049 h/l).
+#include <errno.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "consolestate.h"
+#include "cp437.h"
+
+namespace {
+
+uint8_t GlyphLength[256];
+
+// Attribute light grey on black: while it is in force, flowing text goes out
+// in the terminal's own colours.
+constexpr uint8_t InitialAttribute = 0x07;
+
+int64_t MonotonicNs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void SendText(const char* text) { SendBytes(text, std::strlen(text)); }
+
+void SendNumber(int value) {
+  char digits[12];
+  int length = std::snprintf(digits, sizeof digits, "%d", value);
+  SendBytes(digits, static_cast<size_t>(length));
+}
+
+// The PC numbers colours blue-green-red from bit 0, ANSI red-green-blue.
+int AnsiColor(int pcColor) { return (pcColor & 1) << 2 | (pcColor & 2) | (pcColor & 4) >> 2; }
+
+// Puts colours in force: an attribute byte or DefaultColors.
+void SendColors(int colors) {
+  if (colors == Console.SentColors) return;
+  if (colors == DefaultColors) {
+    SendText("\x1b[0m");
+  } else {
+    const int foreground = colors & 15;
+    const int background = colors >> 4 & 7;
+    SendText(Console.SentColors == UnknownColors ? "\x1b[0;" : "\x1b[");
+    SendNumber((foreground < 8 ? 30 : 90) + AnsiColor(foreground & 7));
+    SendText(";");
+    SendNumber(40 + AnsiColor(background));
+    SendText("m");
+  }
+  Console.SentColors = colors;
+}
+
+int FlowColors(uint8_t attribute) { return attribute == InitialAttribute ? DefaultColors : attribute; }
+
+void SendCursor(int column, int row) {
+  if (column == 1 && row == 1) {
+    SendText("\x1b[H");
+  } else {
+    SendText("\x1b[");
+    SendNumber(row);
+    SendText(";");
+    SendNumber(column);
+    SendText("H");
+  }
+  Console.SentColumn = column;
+  Console.SentRow = row;
+}
+
+void ForgetFront() {
+  for (auto& row : Console.Front) {
+    for (uint16_t& cell : row) cell = UnknownCell;
+  }
+}
+
+// Clears the whole terminal screen in the current colours and forgets what it showed.
+void SendFullClear() {
+  const ConsoleGrid& grid = Console.Grid;
+  SendColors(grid.Background << 4 | grid.Foreground);
+  SendText("\x1b[H\x1b[2J");
+  Console.SentColumn = 1;
+  Console.SentRow = 1;
+  ForgetFront();
+}
+
+bool TerminalTooSmall() {
+  return Console.Kind == ConsoleForEditor &&
+         (Console.TerminalColumns < ScreenColumns || Console.TerminalRows < ScreenRows);
+}
+
+// Sends one line of the notice centred on the given row, cut to the width.
+void SendCentred(const char* text, int row) {
+  int length = static_cast<int>(std::strlen(text));
+  if (length > Console.TerminalColumns) length = Console.TerminalColumns;
+  const int column = (Console.TerminalColumns - length) / 2 + 1;
+  SendCursor(column, row < 1 ? 1 : row);
+  SendBytes(text, static_cast<size_t>(length));
+  Console.SentColumn = 0;
+}
+
+// The editor's screen does not fit: the terminal shows only a notice until it does.
+void ShowSizeNotice() {
+  if (Console.NoticeShown && !Console.RedrawPending) return;
+  Console.NoticeShown = true;
+  Console.RedrawPending = false;
+  SendColors(DefaultColors);
+  SendText("\x1b[H\x1b[2J");
+  ForgetFront();
+  char size[40];
+  std::snprintf(size, sizeof size, "Terminal is %dx%d;", Console.TerminalColumns, Console.TerminalRows);
+  const char* need = "MUSTERLY Config needs 80x25.";
+  const char* please = "Please enlarge the window.";
+  char whole[120];
+  std::snprintf(whole, sizeof whole, "%s %s %s", size, need, please);
+  const int rows = Console.TerminalRows;
+  if (static_cast<int>(std::strlen(whole)) <= Console.TerminalColumns) {
+    SendCentred(whole, (rows + 1) / 2);
+  } else {
+    const int top = (rows - 3) / 2 + 1;
+    SendCentred(size, top);
+    SendCentred(need, top + 1);
+    SendCentred(please, top + 2);
+  }
+}
+
+// Sends the cells that differ from the front copy, then places the cursor.
+void PresentOwned() {
+  if (TerminalTooSmall()) {
+    ShowSizeNotice();
+    return;
+  }
+  if (Console.NoticeShown || Console.RedrawPending) {
+    Console.NoticeShown = false;
+    Console.RedrawPending = false;
+    SendFullClear();
+  }
+  const ConsoleGrid& grid = Console.Grid;
+  const int rows = Console.TerminalRows < ScreenRows ? Console.TerminalRows : ScreenRows;
+  const int columns = Console.TerminalColumns < ScreenColumns ? Console.TerminalColumns : ScreenColumns;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const Cell cell = grid.Cells[r][c];
+      const uint16_t shown = static_cast<uint16_t>(cell.Glyph | cell.Attribute << 8);
+      if (Console.Front[r][c] == shown) continue;
+      if (Console.SentRow != r + 1 || Console.SentColumn != c + 1) SendCursor(c + 1, r + 1);
+      SendColors(cell.Attribute);
+      SendGlyph(cell.Glyph);
+      Console.Front[r][c] = shown;
+      // In the terminal's last column the cursor waits to wrap: its place is unsure.
+      Console.SentColumn = c + 2 > Console.TerminalColumns ? 0 : c + 2;
+    }
+  }
+  if (grid.Column <= Console.TerminalColumns && grid.Row <= Console.TerminalRows &&
+      (Console.SentColumn != grid.Column || Console.SentRow != grid.Row)) {
+    SendCursor(grid.Column, grid.Row);
+  }
+}
+
+}  // namespace
+
+void PrepareGlyphs() {
+  for (int i = 0; i < 256; ++i) GlyphLength[i] = static_cast<uint8_t>(std::strlen(Cp437Utf8[i]));
+}
+
+void SendBytes(const void* bytes, size_t count) {
+  if (Console.OutputDead) return;
+  if (Console.OutputCount + count > OutputCapacity) FlushOutput();
+  if (count > OutputCapacity) return;
+  std::memcpy(Console.Output + Console.OutputCount, bytes, count);
+  Console.OutputCount += count;
+}
+
+void SendGlyph(uint8_t glyph) { SendBytes(Cp437Utf8[glyph], GlyphLength[glyph]); }
+
+void FlushOutput() {
+  size_t count = Console.OutputCount;
+  Console.OutputCount = 0;
+  if (count == 0 || Console.OutputDead) return;
+  if (Console.BackEnd == BackEndCapture) {
+    const size_t room = CaptureCapacity - Console.CapturedCount;
+    if (count > room) count = room;
+    std::memcpy(Console.Captured + Console.CapturedCount, Console.Output, count);
+    Console.CapturedCount += count;
+    return;
+  }
+  if (Console.BackEnd != BackEndTerminal && Console.BackEnd != BackEndPlain) return;
+  const char* data = Console.Output;
+  while (count > 0) {
+    const ssize_t put = write(STDOUT_FILENO, data, count);
+    if (put > 0) {
+      data += put;
+      count -= static_cast<size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EAGAIN) {
+      struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&out, 1, 1000) > 0) continue;
+    }
+    // The terminal is gone (or will not take bytes): stop sending for good.
+    Console.OutputDead = true;
+    return;
+  }
+}
+
+void QueryTerminalSize() {
+  int columns = ScreenColumns;
+  int rows = ScreenRows;
+  if (Console.BackEnd == BackEndCapture) {
+    columns = Console.CaptureColumns;
+    rows = Console.CaptureRows;
+  } else {
+    struct winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      columns = size.ws_col;
+      rows = size.ws_row;
+    }
+  }
+  Console.TerminalColumns = columns < 1 ? 1 : columns;
+  Console.TerminalRows = rows < 1 ? 1 : rows;
+}
+
+void FlowGlyph(uint8_t glyph, uint8_t attribute, bool wrapped) {
+  SendColors(FlowColors(attribute));
+  SendGlyph(glyph);
+  // The grid has moved to the next row already; so does the terminal,
+  // whatever its width.
+  if (wrapped) SendText("\r\n");
+}
+
+void FlowControl(uint8_t byte, int column) {
+  switch (byte) {
+    case 8: SendText("\b"); break;
+    case 13: SendText("\r"); break;
+    case 10:
+      // The line discipline may add a carriage return: put the column back.
+      SendText("\n");
+      if (column > 1) {
+        SendText("\x1b[");
+        SendNumber(column);
+        SendText("G");
+      }
+      break;
+    default: break;
+  }
+}
+
+void FlowNewLine() { SendText("\r\n"); }
+
+void FlowClearToEndOfLine(uint8_t attribute) {
+  SendColors(FlowColors(attribute));
+  SendText("\x1b[K");
+}
+
+void SendBell() { SendText("\a"); }
+
+void TakeOwnership(bool cleared) {
+  Console.Owned = true;
+  Console.RedrawPending = false;
+  if (Console.Kind == ConsoleForEditor) {
+    SendText("\x1b[?1049h");
+    Console.AltScreen = true;
+    UpdateEmergencyRestore();
+  }
+  ForgetFront();
+  if (cleared) {
+    SendFullClear();
+  } else {
+    Console.SentColumn = 0;
+    Console.SentRow = 0;
+  }
+}
+
+void PresentConsole() {
+  if (!Console.Open || !SpeaksTerminal()) return;
+  if (ContinueSignal != 0) {
+    ContinueSignal = 0;
+    if (Console.RawMode) EnterRawMode();
+    Console.RedrawPending = true;
+  }
+  if (ResizeSignal != 0) {
+    ResizeSignal = 0;
+    QueryTerminalSize();
+    Console.RedrawPending = true;
+  }
+  if (Console.Owned) PresentOwned();
+  FlushOutput();
+  if (Console.TimedPresents) Console.LastPresentNs = MonotonicNs();
+}
+
+void PresentIfDue() {
+  if (MonotonicNs() - Console.LastPresentNs >= PresentIntervalNs) PresentConsole();
+}
+
+void SendRestore() {
+  if (Console.AltScreen) SendText("\x1b[?1049l");
+  SendText("\x1b[0m\x1b[?25h");
+  Console.SentColors = DefaultColors;
+}
+
+void ResumeScreen() {
+  if (Console.AltScreen) SendText("\x1b[?1049h");
+  Console.SentColors = UnknownColors;
+  QueryTerminalSize();
+  Console.RedrawPending = true;
+}
+
+void StartPresentClock() { Console.LastPresentNs = MonotonicNs(); }
+
+size_t CapturedOutput(char* out, size_t cap) {
+  if (Console.BackEnd == BackEndCapture) FlushOutput();
+  const size_t count = Console.CapturedCount < cap ? Console.CapturedCount : cap;
+  std::memcpy(out, Console.Captured, count);
+  return count;
+}
+
+void ClearCapturedOutput() {
+  if (Console.BackEnd == BackEndCapture) FlushOutput();
+  Console.CapturedCount = 0;
+}
+
+void ResizeCaptureConsole(int columns, int rows) {
+  Console.CaptureColumns = columns;
+  Console.CaptureRows = rows;
+  ResizeSignal = 1;
+}

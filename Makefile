@@ -17,7 +17,7 @@ demo: build
 	rm -rf demo
 	$(BUILD)/tools/musterly-sample demo
 	cd demo && ../$(BUILD)/src/generator/musterly; echo "musterly exit code: $$?"
-	@echo "The list was written to demo/$$(cd demo && ls TEXT)/"'*'; ls -l demo/TEXT
+	@echo "The list was written to demo/TEXT/MUSTERLY.MSG:"; ls -l demo/TEXT/MUSTERLY.MSG
 
 test: test-plain test-sanitize
 

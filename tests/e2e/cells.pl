@@ -8,10 +8,13 @@ binmode STDOUT, ':utf8';
 my ($dump, $row, $col, $len) = @ARGV;
 open my $in, '<:utf8', $dump or die "cannot read $dump";
 my @lines = <$in>;
-my $line = $lines[$row - 1] // '';
-chomp $line;
+# tmux carries the colours in force from one line of the dump to the next.
 my ($fg, $bg) = (39, 49);
 my @cells;
+for my $r (1 .. $row) {
+my $line = $lines[$r - 1] // '';
+chomp $line;
+@cells = ();
 while (length $line) {
   if ($line =~ s/^\e\[([0-9;]*)m//) {
     my @p = split /;/, ($1 eq '' ? '0' : $1);
@@ -28,6 +31,7 @@ while (length $line) {
     my $ch = substr($line, 0, 1, '');
     push @cells, [$ch, $fg, $bg];
   }
+}
 }
 my ($text, $runFg, $runBg) = ('', undef, undef);
 for my $i ($col - 1 .. $col + $len - 2) {

@@ -5,7 +5,7 @@
 # screen.
 # usage: editor_tmux.sh MUSTERLY_CONFIG
 source "$(dirname "$0")/lib.sh"
-EDITOR=$1
+EDITOR=$(realpath "$1")
 mkdir "$WORK/cfg"
 run() { start "cd '$WORK/cfg' && echo SHELL-MARKER && '$EDITOR'; echo \$? > '$WORK/rc'; stty -a > '$WORK/stty'; sleep 60"; }
 

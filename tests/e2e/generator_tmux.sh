@@ -3,7 +3,7 @@
 # number in white, the terminal cursor where the program left it, exit code 0.
 # usage: generator_tmux.sh MUSTERLY MUSTERLY_SAMPLE
 source "$(dirname "$0")/lib.sh"
-MUSTERLY=$1 SAMPLE=$2
+MUSTERLY=$(realpath "$1") SAMPLE=$(realpath "$2")
 "$SAMPLE" "$WORK/board" 1500 >/dev/null
 
 start "cd '$WORK/board' && '$MUSTERLY'; echo \$? > '$WORK/rc'; sleep 60"

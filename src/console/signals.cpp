@@ -196,3 +196,5 @@ void SuspendConsole() {
   ResumeScreen();
   PresentConsole();
 }
+
+void RaiseInterrupt() { InterruptSignal = SIGINT; }

@@ -132,6 +132,31 @@ void ShowSizeNotice() {
   }
 }
 
+// Gaps up to this many cells are crossed by sending the cells again rather
+// than a cursor sequence.
+constexpr int LongestResend = 4;
+
+// Moves the terminal cursor to a cell. A short gap to the right on the same
+// row, of cells the terminal already shows in the colours in force, is
+// crossed by sending those cells again: cheaper than a cursor sequence.
+void SendCursorTo(int column, int row) {
+  if (Console.SentRow == row && Console.SentColumn == column) return;
+  const Cell* cells = Console.Grid.Cells[row - 1];
+  const int from = Console.SentColumn;
+  bool resend = Console.SentRow == row && from > 0 && from < column && column - from <= LongestResend;
+  for (int c = from; resend && c < column; ++c) {
+    const Cell cell = cells[c - 1];
+    resend = cell.Attribute == Console.SentColors &&
+             Console.Front[row - 1][c - 1] == static_cast<uint16_t>(cell.Glyph | cell.Attribute << 8);
+  }
+  if (!resend) {
+    SendCursor(column, row);
+    return;
+  }
+  for (int c = from; c < column; ++c) SendGlyph(cells[c - 1].Glyph);
+  Console.SentColumn = column;
+}
+
 // Sends the cells that differ from the front copy, then places the cursor.
 void PresentOwned() {
   if (TerminalTooSmall()) {
@@ -151,7 +176,7 @@ void PresentOwned() {
       const Cell cell = grid.Cells[r][c];
       const uint16_t shown = static_cast<uint16_t>(cell.Glyph | cell.Attribute << 8);
       if (Console.Front[r][c] == shown) continue;
-      if (Console.SentRow != r + 1 || Console.SentColumn != c + 1) SendCursor(c + 1, r + 1);
+      SendCursorTo(c + 1, r + 1);
       SendColors(cell.Attribute);
       SendGlyph(cell.Glyph);
       Console.Front[r][c] = shown;
@@ -159,9 +184,8 @@ void PresentOwned() {
       Console.SentColumn = c + 2 > Console.TerminalColumns ? 0 : c + 2;
     }
   }
-  if (grid.Column <= Console.TerminalColumns && grid.Row <= Console.TerminalRows &&
-      (Console.SentColumn != grid.Column || Console.SentRow != grid.Row)) {
-    SendCursor(grid.Column, grid.Row);
+  if (grid.Column <= Console.TerminalColumns && grid.Row <= Console.TerminalRows) {
+    SendCursorTo(grid.Column, grid.Row);
   }
 }
 

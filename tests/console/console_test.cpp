@@ -1,0 +1,566 @@
+#include "console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "scratch.h"
+
+#define ESC "\x1b"
+
+namespace {
+
+// Text of a grid row (glyph bytes), trailing blanks cut.
+std::string RowText(int row) {
+  const ConsoleGrid& grid = ScreenGrid();
+  std::string text;
+  for (const Cell& cell : grid.Cells[row - 1]) text += static_cast<char>(cell.Glyph);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Every byte a capture console has sent so far.
+std::string Sent() {
+  static char bytes[1 << 18];
+  return std::string(bytes, CapturedOutput(bytes, sizeof bytes));
+}
+
+// A capture console whose program already owns a cleared screen, with the
+// bytes of that first draw forgotten.
+void OwnScreen(ConsoleKind kind) {
+  OpenCaptureConsole(kind, 80, 25);
+  ClearScreen();
+  PresentConsole();
+  ClearCapturedOutput();
+}
+
+// Runs the action and returns the exit code it ended the program with (-1: it did not).
+template <typename Action>
+int EndCode(Action action) {
+  try {
+    action();
+  } catch (const ProgramEnded& ended) {
+    return ended.Code;
+  }
+  return -1;
+}
+
+// Standard output goes to a file while this lives.
+struct StdoutToFile {
+  ScratchFolder Folder;
+  int Saved;
+  StdoutToFile() {
+    std::fflush(stdout);
+    Saved = dup(STDOUT_FILENO);
+    int fd = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+  std::string Text() const { return ReadFileBytes(Folder.Path + "/stdout.txt"); }
+  ~StdoutToFile() {
+    dup2(Saved, STDOUT_FILENO);
+    close(Saved);
+  }
+};
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetEndHook(ThrowProgramEnded); }
+  void TearDown() override {
+    OpenMemoryConsole();
+    SetEndHook(nullptr);
+  }
+};
+
+TEST_F(ConsoleTest, StartsBlankInLightGreyOnBlack) {
+  OpenMemoryConsole();
+  const ConsoleGrid& grid = ScreenGrid();
+  EXPECT_EQ(grid.Column, 1);
+  EXPECT_EQ(grid.Row, 1);
+  EXPECT_EQ(grid.Foreground, 7);
+  EXPECT_EQ(grid.Background, 0);
+  for (const auto& row : grid.Cells) {
+    for (const Cell& cell : row) {
+      ASSERT_EQ(cell.Glyph, 32);
+      ASSERT_EQ(cell.Attribute, 0x07);
+    }
+  }
+}
+
+TEST_F(ConsoleTest, GridRules) {
+  struct Case {
+    const char* Name;
+    void (*Act)();
+    int Column, Row;
+    int FirstRow;                    // the rows below are compared from here on
+    std::vector<std::string> Rows;
+  };
+  static const std::string Eighty(80, 'a');
+  const Case cases[] = {
+      {"writing in column 80 wraps at once", [] { PutText(Eighty.c_str()); }, 1, 2, 1, {Eighty, ""}},
+      {"80 glyphs and a line end leave an empty row",
+       [] {
+         PutText(Eighty.c_str());
+         NewLine();
+         PutText("b");
+       },
+       2, 3, 1, {Eighty, "", "b"}},
+      {"bell shows nothing and keeps the cursor", [] { PutText("ab\ac"); }, 4, 1, 1, {"abc"}},
+      {"backspace moves left without erasing", [] { PutText("abc\b\bX"); }, 3, 1, 1, {"aXc"}},
+      {"backspace stops at column 1", [] { PutText("\b\bA"); }, 2, 1, 1, {"A"}},
+      {"carriage return goes to column 1", [] { PutText("abc\rX"); }, 2, 1, 1, {"Xbc"}},
+      {"line feed goes down in the same column", [] { PutText("ab\ncd"); }, 5, 2, 1, {"ab", "  cd"}},
+      {"byte 0 is a glyph and advances", [] { PutText("\0x", 2); }, 3, 1, 1, {std::string("\0x", 2)}},
+      {"a position outside the screen is ignored",
+       [] {
+         MoveCursor(10, 5);
+         MoveCursor(0, 5);
+         MoveCursor(81, 5);
+         MoveCursor(10, 0);
+         MoveCursor(10, 26);
+       },
+       10, 5, 1, {""}},
+      {"clear to end of line keeps the cursor",
+       [] {
+         PutText("abcdef");
+         MoveCursor(3, 1);
+         ClearToEndOfLine();
+       },
+       3, 1, 1, {"ab"}},
+      {"a line end on row 25 scrolls",
+       [] {
+         PutText("top");
+         MoveCursor(1, 2);
+         PutText("second");
+         MoveCursor(1, 25);
+         PutText("last");
+         NewLine();
+       },
+       1, 25, 1, {"second"}},
+      {"a line feed on row 25 scrolls and keeps the column",
+       [] {
+         MoveCursor(1, 25);
+         PutText("last\n");
+       },
+       5, 25, 24, {"last", ""}},
+      {"a wrap on row 25 scrolls",
+       [] {
+         MoveCursor(79, 25);
+         PutText("yz");
+       },
+       1, 25, 24, {std::string(78, ' ') + "yz", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OpenMemoryConsole();
+    c.Act();
+    EXPECT_EQ(CursorColumn(), c.Column);
+    EXPECT_EQ(CursorRow(), c.Row);
+    for (size_t i = 0; i < c.Rows.size(); ++i) EXPECT_EQ(RowText(c.FirstRow + static_cast<int>(i)), c.Rows[i]);
+  }
+}
+
+TEST_F(ConsoleTest, CellsTakeTheCurrentColours) {
+  struct Case {
+    const char* Name;
+    void (*Act)();
+    int Column, Row;  // a cell that must be a blank (or 'x') in the attribute
+    uint8_t Glyph, Attribute;
+  };
+  const Case cases[] = {
+      {"a glyph", [] { SetForeground(12); SetBackground(2); PutByte('x'); }, 1, 1, 'x', 0x2C},
+      {"clear screen, last cell", [] { SetForeground(14); SetBackground(1); PutByte('x'); ClearScreen(); }, 80, 25, ' ', 0x1E},
+      {"clear to end of line, last cell", [] { PutText("xyz"); SetBackground(5); MoveCursor(2, 1); ClearToEndOfLine(); }, 80, 1, ' ', 0x57},
+      {"clear to end of line, cell before the cursor", [] { PutText("xyz"); SetBackground(5); MoveCursor(2, 1); ClearToEndOfLine(); }, 1, 1, 'x', 0x07},
+      {"row scrolled in", [] { SetBackground(4); MoveCursor(1, 25); NewLine(); }, 40, 25, ' ', 0x47},
+      {"row scrolled up keeps its colours", [] { MoveCursor(1, 25); PutByte('x'); SetBackground(4); NewLine(); }, 1, 24, 'x', 0x07},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OpenMemoryConsole();
+    c.Act();
+    const Cell cell = ScreenGrid().Cells[c.Row - 1][c.Column - 1];
+    EXPECT_EQ(cell.Glyph, c.Glyph);
+    EXPECT_EQ(cell.Attribute, c.Attribute);
+  }
+  OpenMemoryConsole();
+  SetBackground(3);
+  ClearScreen();
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 1);
+}
+
+TEST_F(ConsoleTest, ColoursMapOntoAnsiWithRedAndBlueSwapped) {
+  struct Case {
+    int Foreground, Background;
+    const char* Sgr;
+  };
+  const Case cases[] = {
+      {0, 7, ESC "[30;47m"},  {1, 0, ESC "[34;40m"},  {2, 0, ESC "[32;40m"},  {3, 0, ESC "[36;40m"},
+      {4, 0, ESC "[31;40m"},  {5, 0, ESC "[35;40m"},  {6, 0, ESC "[33;40m"},  {8, 6, ESC "[90;43m"},
+      {9, 0, ESC "[94;40m"},  {11, 3, ESC "[96;46m"}, {12, 0, ESC "[91;40m"}, {14, 1, ESC "[93;44m"},
+      {15, 4, ESC "[97;41m"}, {7, 2, ESC "[37;42m"},  {13, 5, ESC "[95;45m"}, {10, 0, ESC "[92;40m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "foreground " << c.Foreground << " background " << c.Background);
+    OwnScreen(ConsoleForGenerator);
+    SetForeground(c.Foreground);
+    SetBackground(c.Background);
+    PutByte('x');
+    PresentConsole();
+    EXPECT_EQ(Sent(), std::string(c.Sgr) + "x");
+  }
+}
+
+TEST_F(ConsoleTest, GlyphsGoOutAsUtf8NeverAsControlBytes) {
+  struct Case {
+    uint8_t Byte;
+    const char* Utf8;
+  };
+  const Case cases[] = {
+      {0xC4, "\u2500"}, {0x01, "\u263A"}, {0x1B, "\u2190"}, {0x7F, "\u2302"}, {0x00, " "},
+      {0x09, "\u25CB"}, {0x0C, "\u2640"}, {0x9B, "\u00A2"}, {0xFF, "\u00A0"}, {'A', "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(c.Byte));
+    OwnScreen(ConsoleForEditor);
+    PutByte(c.Byte);
+    PresentConsole();
+    EXPECT_EQ(Sent(), c.Utf8);
+  }
+}
+
+TEST_F(ConsoleTest, OnlyChangedCellsAreSent) {
+  OwnScreen(ConsoleForEditor);
+  SetForeground(9);
+  PutText("MUSTERLY Config");
+  MoveCursor(1, 15);
+  SetForeground(15);
+  PutText("Enter new CONFIG.TG path: ");
+  PresentConsole();
+  ClearCapturedOutput();
+  struct Step {
+    const char* Name;
+    void (*Act)();
+    const char* Bytes;
+  };
+  const Step steps[] = {
+      {"an echoed key is its cell alone", [] { PutByte('c'); }, "c"},
+      {"nothing changed sends nothing", [] {}, ""},
+      {"a cell rewritten as it was sends nothing", [] { MoveCursor(27, 15); PutByte('c'); }, ""},
+      {"a moved cursor is placed", [] { MoveCursor(1, 13); }, ESC "[13;1H"},
+      {"a change elsewhere in another colour",
+       [] {
+         SetForeground(14);
+         MoveCursor(10, 5);
+         PutByte('Z');
+         MoveCursor(28, 15);
+       },
+       ESC "[5;10H" ESC "[93;40mZ" ESC "[15;28H"},
+      {"two cells apart on one row: \"MUSTERLY\" becomes \"MUmTtRLY\"",
+       [] {
+         MoveCursor(3, 1);
+         PutByte('m');
+         MoveCursor(5, 1);
+         PutByte('t');
+       },
+       ESC "[1;3Hm" ESC "[1;5Ht"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Name);
+    s.Act();
+    PresentConsole();
+    EXPECT_EQ(Sent(), s.Bytes);
+    ClearCapturedOutput();
+  }
+  EXPECT_EQ(RowText(1), "MUmTtRLY Config");
+}
+
+TEST_F(ConsoleTest, BellRingsWithoutShowingAnything) {
+  OwnScreen(ConsoleForGenerator);
+  PutByte(7);
+  PresentConsole();
+  EXPECT_EQ(Sent(), "\a");
+  EXPECT_EQ(RowText(1), "");
+  EXPECT_EQ(CursorColumn(), 1);
+}
+
+TEST_F(ConsoleTest, OutputFlowsUntilTheFirstClear) {
+  OpenCaptureConsole(ConsoleForGenerator, 80, 25);
+  struct Step {
+    const char* Name;
+    void (*Act)();
+    std::string Bytes;
+  };
+  const Step steps[] = {
+      {"initial colours are the terminal's own", [] { PutText("Hi"); }, ESC "[0mHi"},
+      {"a line end", [] { NewLine(); }, "\r\n"},
+      {"other colours are explicit", [] { SetForeground(14); PutText("Y"); }, ESC "[93;40mY"},
+      {"back to the terminal's colours", [] { SetForeground(7); PutText("z"); }, ESC "[0mz"},
+      {"backspace and carriage return", [] { PutText("ab\b\rX"); }, "ab\b\rX"},
+      {"line feed keeps the column", [] { PutText("\n"); }, "\n" ESC "[2G"},
+      {"backspace at column 1 sends nothing", [] { PutText("\r\b"); }, "\r"},
+      {"a full row wraps at once", [] { PutText(std::string(80, 'x').c_str()); NewLine(); },
+       std::string(80, 'x') + "\r\n\r\n"},
+      {"clear to end of line", [] { SetBackground(1); ClearToEndOfLine(); }, ESC "[37;44m" ESC "[K"},
+      {"the bell", [] { PutByte(7); }, "\a"},
+      {"the first clear takes the screen", [] { ClearScreen(); }, ESC "[H" ESC "[2J"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Name);
+    s.Act();
+    EXPECT_EQ(Sent(), s.Bytes);
+    ClearCapturedOutput();
+  }
+}
+
+TEST_F(ConsoleTest, PlacingTheCursorTakesTheScreenWithoutClearing) {
+  OpenCaptureConsole(ConsoleForGenerator, 80, 25);
+  PutText("ab");
+  ClearCapturedOutput();
+  MoveCursor(1, 2);
+  PresentConsole();
+  const std::string sent = Sent();
+  EXPECT_EQ(sent.find(ESC "[2J"), std::string::npos);
+  // The whole grid is drawn, "ab" included, then the cursor is placed.
+  EXPECT_EQ(sent.substr(0, 13), ESC "[H" ESC "[37;40mab");
+  EXPECT_EQ(sent.substr(sent.size() - 6), ESC "[2;1H");
+}
+
+TEST_F(ConsoleTest, EditorUsesTheAlternateScreenFromItsFirstClear) {
+  OpenCaptureConsole(ConsoleForEditor, 80, 25);
+  PutText("notice");
+  NewLine();
+  ClearScreen();
+  EXPECT_EQ(Sent(), ESC "[0mnotice\r\n" ESC "[?1049h" ESC "[37;40m" ESC "[H" ESC "[2J");
+}
+
+TEST_F(ConsoleTest, CloseLeavesTheCursorAndRestoresTheTerminal) {
+  struct Case {
+    ConsoleKind Kind;
+    const char* Bytes;
+  };
+  const Case cases[] = {
+      {ConsoleForGenerator, "done" ESC "[2;1H" ESC "[0m" ESC "[?25h"},
+      {ConsoleForEditor, "done" ESC "[2;1H" ESC "[?1049l" ESC "[0m" ESC "[?25h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Kind == ConsoleForEditor ? "editor" : "generator");
+    OwnScreen(c.Kind);
+    PutText("done");
+    NewLine();
+    CloseConsole();
+    EXPECT_EQ(Sent(), c.Bytes);
+    ClearCapturedOutput();
+    CloseConsole();
+    EXPECT_EQ(Sent(), "");
+  }
+}
+
+TEST_F(ConsoleTest, TooSmallTerminalShowsOnlyANotice) {
+  OpenCaptureConsole(ConsoleForEditor, 60, 20);
+  ClearScreen();
+  PutText("hello");
+  PresentConsole();
+  std::string sent = Sent();
+  EXPECT_NE(sent.find("Terminal is 60x20;"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("MUSTERLY Config needs 80x25."), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Please enlarge the window."), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("hello"), std::string::npos);
+
+  // Keys still change the grid, but the notice stays alone.
+  ClearCapturedOutput();
+  PutText("more");
+  PresentConsole();
+  EXPECT_EQ(Sent(), "");
+
+  ResizeCaptureConsole(100, 20);
+  PresentConsole();
+  EXPECT_NE(Sent().find("Terminal is 100x20; MUSTERLY Config needs 80x25. Please enlarge the window."),
+            std::string::npos);
+
+  ClearCapturedOutput();
+  ResizeCaptureConsole(80, 25);
+  PresentConsole();
+  sent = Sent();
+  EXPECT_NE(sent.find(ESC "[2J"), std::string::npos);
+  EXPECT_NE(sent.find("hellomore"), std::string::npos);
+  EXPECT_EQ(RowText(1), "hellomore");
+}
+
+TEST_F(ConsoleTest, ResizeRedrawsTheWholeGrid) {
+  OwnScreen(ConsoleForGenerator);
+  PutText("abc");
+  PresentConsole();
+  ClearCapturedOutput();
+  ResizeCaptureConsole(100, 30);
+  PresentConsole();
+  const std::string sent = Sent();
+  EXPECT_EQ(sent.substr(0, 7), ESC "[H" ESC "[2J");
+  EXPECT_EQ(sent.substr(7, 3), "abc");
+  // Every cell is sent again: 2000 one-byte glyphs.
+  EXPECT_GE(sent.size(), 2007u);
+}
+
+TEST_F(ConsoleTest, GeneratorDrawsWhatFitsASmallTerminal) {
+  OpenCaptureConsole(ConsoleForGenerator, 40, 10);
+  ClearScreen();
+  MoveCursor(38, 1);
+  PutText("abcd");
+  MoveCursor(1, 12);
+  PutText("below");
+  PresentConsole();
+  const std::string sent = Sent();
+  EXPECT_NE(sent.find("abc"), std::string::npos);
+  EXPECT_EQ(sent.find("abcd"), std::string::npos);
+  EXPECT_EQ(sent.find("below"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, TerminalKeysArriveAsDosKeys) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    std::vector<int> Keys;
+  };
+  const Case cases[] = {
+      {"printable", "a", {'a'}},
+      {"Enter", "\r", {13}},
+      {"arrow as 0 then its scan code", ESC "[A", {0, 72}},
+      {"a key behind an extended one", ESC "[Bq", {0, 80, 'q'}},
+      {"a lone Escape once no more bytes come", ESC, {27}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OpenCaptureConsole(ConsoleForEditor, 80, 25);
+    ScriptKeys(c.Bytes.data(), c.Bytes.size());
+    std::vector<int> keys;
+    for (size_t i = 0; i < c.Keys.size(); ++i) keys.push_back(GetKey());
+    EXPECT_EQ(keys, c.Keys);
+    EXPECT_EQ(EndCode([] { GetKey(); }), 255);
+  }
+}
+
+TEST_F(ConsoleTest, GetKeyBringsTheScreenUpToDateFirst) {
+  OwnScreen(ConsoleForEditor);
+  PutText("Command (A-Q): ");
+  ScriptKeys("a", 1);
+  EXPECT_EQ(GetKey(), 'a');
+  EXPECT_EQ(Sent(), "Command (A-Q): ");
+}
+
+TEST_F(ConsoleTest, MemoryConsoleKeysAreDosKeys) {
+  OpenMemoryConsole();
+  const uint8_t keys[] = {0, 72, 'q'};
+  ScriptKeys(keys, sizeof keys);
+  EXPECT_EQ(GetKey(), 0);
+  EXPECT_EQ(GetKey(), 72);
+  EXPECT_EQ(GetKey(), 'q');
+  Pause(1000);
+  EXPECT_EQ(PausedMilliseconds(), 1000);
+  // The script has run out: the program ends as with the interrupt key.
+  EXPECT_EQ(EndCode([] { GetKey(); }), 255);
+  EXPECT_EQ(RowText(1), "^C");
+  EXPECT_EQ(CursorRow(), 2);
+}
+
+TEST_F(ConsoleTest, InterruptEndsAtTheNextWriteOrKeyRead) {
+  struct Case {
+    const char* Name;
+    void (*Act)();
+  };
+  const Case cases[] = {
+      {"PutByte", [] { PutByte('x'); }},
+      {"PutText", [] { PutText("xyz"); }},
+      {"NewLine", [] { NewLine(); }},
+      {"ClearScreen", [] { ClearScreen(); }},
+      {"ClearToEndOfLine", [] { ClearToEndOfLine(); }},
+      {"MoveCursor", [] { MoveCursor(5, 5); }},
+      {"GetKey", [] { GetKey(); }},
+      {"Pause", [] { Pause(1000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OpenMemoryConsole();
+    ScriptKeys("q", 1);
+    PutText("abc");
+    RaiseInterrupt();
+    EXPECT_EQ(EndCode(c.Act), 255);
+    EXPECT_EQ(RowText(1), "abc^C");
+    EXPECT_EQ(CursorColumn(), 1);
+    EXPECT_EQ(CursorRow(), 2);
+    EXPECT_EQ(PausedMilliseconds(), 0);
+    // The waiting key was thrown away with the interrupt.
+    OpenMemoryConsole();
+  }
+}
+
+TEST_F(ConsoleTest, RuntimeErrorReportGoesThroughTheGrid) {
+  OpenMemoryConsole();
+  MoveCursor(20, 4);
+  PutText("12");
+  EXPECT_EQ(EndCode([] { ReportRuntimeError(100, PlaceUsersRead); }), 100);
+  EXPECT_EQ(RowText(4), std::string(19, ' ') + "12Runtime error 100 at 0003:0002.");
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 5);
+}
+
+TEST_F(ConsoleTest, WithoutATerminalTheGridIsPrintedAtTheEnd) {
+  StdoutToFile out;
+  ASSERT_TRUE(OpenConsole(ConsoleForGenerator));
+  NewLine();
+  PutText("MUSTERLY v1.02 - Error   ");
+  NewLine();
+  SetForeground(14);
+  SetBackground(1);
+  const uint8_t row3[] = {0xC4, 0x00, 'x', ' ', 0x00};
+  PutText(row3, sizeof row3);
+  NewLine();
+  ClearToEndOfLine();
+  NewLine();
+  CloseConsole();
+  EXPECT_EQ(out.Text(), "\nMUSTERLY v1.02 - Error\n\u2500 x\n");
+}
+
+TEST_F(ConsoleTest, EditorWithoutATerminalChangesNothing) {
+  OpenMemoryConsole();
+  PutText("kept");
+  StdoutToFile out;
+  EXPECT_FALSE(OpenConsole(ConsoleForEditor));
+  EXPECT_EQ(RowText(1), "kept");
+  // The memory console's report writer is still the one in force.
+  EXPECT_EQ(EndCode([] { ReportRuntimeError(2, PlaceSettingsRead); }), 2);
+  EXPECT_EQ(RowText(1), "keptRuntime error 002 at 0001:0001.");
+  EXPECT_EQ(out.Text(), "");
+}
+
+TEST_F(ConsoleTest, SignalsEndThroughTheCleanPath) {
+  struct Case {
+    int Signal;
+    int Code;
+    const char* Transcript;
+  };
+  const Case cases[] = {
+      {SIGINT, 255, "work^C\n"},
+      {SIGTERM, 128 + SIGTERM, "work\n"},
+      {SIGHUP, 128 + SIGHUP, "work\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.Signal));
+    signal(c.Signal, SIG_DFL);
+    StdoutToFile out;
+    ASSERT_TRUE(OpenConsole(ConsoleForGenerator));
+    PutText("work");
+    raise(c.Signal);
+    EXPECT_EQ(EndCode([] { PutText("more"); }), c.Code);
+    EXPECT_EQ(out.Text(), c.Transcript);
+  }
+}
+
+}  // namespace

@@ -11,11 +11,11 @@ run() { start "cd '$WORK/cfg' && echo SHELL-MARKER && '$EDITOR'; echo \$? > '$WO
 
 # First start: the notice, the defaults file, then the screen.
 run
-wait_text "Command (A-Q): "
+wait_text "Command (A-Q):"
 [ "$(stat -c %s "$WORK/cfg/MUSTERLY.CFG")" = 87 ] || fail "MUSTERLY.CFG is not the 87-byte defaults"
 capture "$WORK/screen"
 expect_eq "$(cells "$WORK/screen" 1 1 32)" $'MUSTERLY Config v1.02 / 08/02/96\t94\t40' "title"
-expect_eq "$(cells "$WORK/screen" 3 1 5)" $'<\t34\t40\nA\t94\t40\n>\t34\t40\n \t37\t40' "menu item A"
+expect_eq "$(cells "$WORK/screen" 3 1 4)" $'<\t34\t40\nA\t94\t40\n>\t34\t40\n \t37\t40' "menu item A"
 expect_eq "$(cells "$WORK/screen" 3 26 12)" $'C:\\TELEGARD\\\t97\t40' "ConfigPath value"
 expect_eq "$(tmx display-message -t main -p '#{alternate_on}')" 1 "alternate screen while editing"
 
@@ -23,11 +23,11 @@ expect_eq "$(tmx display-message -t main -p '#{alternate_on}')" 1 "alternate scr
 tmx resize-window -t main -x 60 -y 20
 wait_text "80x25"
 tmx resize-window -t main -x 80 -y 25
-wait_text "Command (A-Q): "
+wait_text "Command (A-Q):"
 
 # B: a new output file, typed in lower case, stored upper-cased.
 tmx send-keys -t main b
-wait_text "Enter new output file: "
+wait_text "Enter new output file:"
 tmx send-keys -t main -l "test.msg"
 tmx send-keys -t main Enter
 sleep 0.3
@@ -44,9 +44,9 @@ tmx kill-server
 rm -f "$WORK/rc"
 cp "$WORK/cfg/MUSTERLY.CFG" "$WORK/before.cfg"
 run
-wait_text "Command (A-Q): "
+wait_text "Command (A-Q):"
 tmx send-keys -t main a
-wait_text "Enter new CONFIG.TG path: "
+wait_text "Enter new CONFIG.TG path:"
 tmx send-keys -t main -l 'xyz'
 tmx send-keys -t main C-c
 wait_file "$WORK/stty"

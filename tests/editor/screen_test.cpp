@@ -35,6 +35,18 @@ TEST_F(EditorTest, DrawEditorScreenShowsMenuValuesAndPreview) {
   }
 }
 
+TEST_F(EditorTest, DrawEditorScreenReadsOverlongLengthBytesAsTheCapacity) {
+  Look look;
+  look.Path = Repeat('P', 40);
+  look.Output = Repeat('O', 12);
+  SettingsRecord record = LookRecord(look);
+  record.ConfigPath.Length = 255;
+  record.OutputFile.Length = 13;
+  record.HeaderColor.Length = 200;
+  DrawEditorScreen(record);
+  ExpectScreen(EditorScreen(look));
+}
+
 TEST_F(EditorTest, DrawEditorScreenClearsInTheCurrentColors) {
   SetForeground(14);
   SetBackground(1);

@@ -49,6 +49,7 @@ struct ConsoleState {
   bool RedrawPending;  // the terminal must be cleared and drawn whole
   bool NoticeShown;    // the too-small notice is what the terminal shows
   bool TimedPresents;  // grid writes bring the terminal up to date now and then
+  bool Interrupted;    // the program ends for the interrupt key
   int TerminalColumns;
   int TerminalRows;
   int CaptureColumns;  // the size a capture console claims

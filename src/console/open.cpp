@@ -105,8 +105,12 @@ void OpenCaptureConsole(ConsoleKind kind, int columns, int rows) {
 void CloseConsole() {
   if (!Console.Open) return;
   if (SpeaksTerminal()) {
+    const bool leavesAlternate = Console.AltScreen;
     PresentConsole();
     SendRestore();
+    // The "^C" of an interrupt went to the alternate screen, which is gone now:
+    // repeat it on the shell's screen, where an interrupted command shows it.
+    if (leavesAlternate && Console.Interrupted) SendBytes("^C\r\n", 4);
     FlushOutput();
   }
   LeaveRawMode();

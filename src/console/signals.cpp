@@ -165,6 +165,7 @@ void EndForSignal() {
   InterruptSignal = 0;
   DiscardKeys();
   if (signal == SIGINT) {
+    Console.Interrupted = true;
     PutText("^C", 2);
     NewLine();
     EndProgram(255);

@@ -14,62 +14,48 @@ TextView LiteralText(const char (&text)[Size]) {
   return TextView{reinterpret_cast<const uint8_t*>(text), Size - 1};
 }
 
-TextView ShortStringAt(const uint8_t* record, size_t offset) {
-  return TextView{record + offset + 1, record[offset]};
-}
-
+// Leap years are those divisible by 4; over 1970..2038 that is the calendar.
 constexpr bool IsLeapYear(unsigned year) { return year % 4 == 0; }
+
+// Days before the first of each month, from the month lengths 31, 28 (29), 31, 30, ...
+constexpr uint16_t MonthStarts[2][12] = {
+    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335},
+};
 
 }  // namespace
 
-TextView BbsText(const BbsConfigRecord& config, size_t offset) {
-  return ShortStringAt(config.Bytes, offset);
-}
-
-TextView UserText(const UserRecord& user, size_t offset) {
-  return ShortStringAt(user.Bytes, offset);
-}
-
-int32_t UserLastOn(const UserRecord& user) {
-  const uint8_t* b = user.Bytes + UserOffsets::LastOn;
-  uint32_t value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-  return static_cast<int32_t>(value);
-}
-
-uint8_t UserSex(const UserRecord& user) { return user.Bytes[UserOffsets::Sex]; }
-
-bool IsExcludedUser(const UserRecord& user) {
-  return (user.Bytes[UserOffsets::StatusFlags] & ExcludedUserFlag) != 0;
-}
-
 DateParts SecondsToDate(int32_t seconds) {
-  // February is set anew on every call; the table keeps nothing between calls.
-  uint16_t monthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   DateParts date{1970, 1, 1, 0, 0, 0};
   if (seconds <= 0) return date;
 
-  int32_t s = seconds;
+  uint32_t s = static_cast<uint32_t>(seconds);
   date.Second = static_cast<uint16_t>(s % 60);
   s /= 60;
   date.Minute = static_cast<uint16_t>(s % 60);
   s /= 60;
   date.Hour = static_cast<uint16_t>(s % 24);
-  int32_t days = s / 24;
+  uint32_t days = s / 24;
 
-  // Any four years in a row hold exactly one leap year, 1461 days: taking
-  // whole blocks first ends in the same year as taking the years one by one.
+  // Whole years: while days >= 365 + leap(year), take the year. Any four years
+  // in a row hold exactly one leap year (1461 days), so whole blocks of four go
+  // first; at most three single years remain, taken without branches.
   date.Year = static_cast<uint16_t>(date.Year + 4 * (days / 1461));
   days %= 1461;
-  while (days >= 365 + (IsLeapYear(date.Year) ? 1 : 0)) {
-    days -= 365 + (IsLeapYear(date.Year) ? 1 : 0);
-    ++date.Year;
+  for (int i = 0; i < 3; ++i) {
+    uint32_t length = 365 + (IsLeapYear(date.Year) ? 1 : 0);
+    bool take = days >= length;
+    days -= take ? length : 0;
+    date.Year = static_cast<uint16_t>(date.Year + (take ? 1 : 0));
   }
-  if (IsLeapYear(date.Year)) monthLength[1] = 29;
-  while (days >= monthLength[date.Month - 1]) {
-    days -= monthLength[date.Month - 1];
-    ++date.Month;
-  }
-  date.Day = static_cast<uint16_t>(days + 1);
+
+  // Months: while days >= length(month), take the month; February has 29 days
+  // in a leap year. Counting the month starts the remaining days reach is the same.
+  const uint16_t* before = MonthStarts[IsLeapYear(date.Year) ? 1 : 0];
+  int month = 1;
+  for (int m = 1; m < 12; ++m) month += days >= before[m] ? 1 : 0;
+  date.Month = static_cast<uint16_t>(month);
+  date.Day = static_cast<uint16_t>(days - before[month - 1] + 1);
   return date;
 }
 

@@ -55,15 +55,24 @@ struct TextView {
 };
 
 // The short string of CONFIG.TG at offset, its length byte used as stored.
-TextView BbsText(const BbsConfigRecord& config, size_t offset);
+inline TextView BbsText(const BbsConfigRecord& config, size_t offset) {
+  return TextView{config.Bytes + offset + 1, config.Bytes[offset]};
+}
 // The short string of a user record at offset, its length byte used as stored.
-TextView UserText(const UserRecord& user, size_t offset);
+inline TextView UserText(const UserRecord& user, size_t offset) {
+  return TextView{user.Bytes + offset + 1, user.Bytes[offset]};
+}
 // The user's time of last call in seconds since 1970-01-01 00:00:00.
-int32_t UserLastOn(const UserRecord& user);
+inline int32_t UserLastOn(const UserRecord& user) {
+  const uint8_t* b = user.Bytes + UserOffsets::LastOn;
+  return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
 // The user's sex byte.
-uint8_t UserSex(const UserRecord& user);
+inline uint8_t UserSex(const UserRecord& user) { return user.Bytes[UserOffsets::Sex]; }
 // True when the user's status flags leave the user out of the list.
-bool IsExcludedUser(const UserRecord& user);
+inline bool IsExcludedUser(const UserRecord& user) {
+  return (user.Bytes[UserOffsets::StatusFlags] & ExcludedUserFlag) != 0;
+}
 
 // A calendar date and time of day.
 struct DateParts {
@@ -81,6 +90,8 @@ DateParts SecondsToDate(int32_t seconds);
 ShortString<8> FormatLastCall(int32_t seconds);
 // The visible form of a text: each '|' or '`' is dropped with the two bytes after it.
 ShortString<255> StripColorCodes(TextView text);
+// The length of StripColorCodes(text), counted without building the text.
+size_t VisibleLength(TextView text);
 // Writes value in decimal, no padding, into text; returns the number of characters.
 size_t FormatDecimal(int32_t value, char (&text)[12]);
 // Spaces behind a user name of this visible length (its characters 33..35 do not count).
@@ -115,6 +126,12 @@ void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool color
 // The closing separator, the total line and the credit line.
 void WriteTail(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes, int32_t total);
 
+// The decimal text of the record index last shown on the screen.
+struct ProgressText {
+  char Digits[11];
+  size_t Length;  // 0 before the first record
+};
+
 // Everything one run of the generator holds; one static instance (the buffers are large).
 struct GeneratorState {
   SettingsRecord Settings;
@@ -122,7 +139,8 @@ struct GeneratorState {
   bool ColorCodes;   // colour codes on: UseColorCodes is exactly 'Y'
   int32_t Index;     // USERS.DAT records read so far
   int32_t Total;     // users listed
-  UserRecord User;   // the record just read
+  ProgressText Progress;
+  alignas(64) UserRecord User;  // the record just read (aligned: copied into for every record)
   ReadBuffer Users;  // USERS.DAT
   ReplaceFile List;  // the list file, renamed over the old one when complete
 };

@@ -1,5 +1,6 @@
 // The list file's layout: the heading, one padded line per user and the tail,
 // each line gathered in a small buffer and appended to the list file whole.
+#include <bit>
 #include <cstring>
 
 #include "generator.h"
@@ -50,6 +51,101 @@ void AddSeparator(ListLine& line, const SettingsRecord& settings, bool colorCode
   AddRepeated(line, settings.SeparatorChar, SeparatorWidth);
 }
 
+// User lines are the bulk of the list; their pieces are moved in fixed-size
+// blocks that compile to a few register moves instead of library calls. A
+// block move may write past the piece (the line has room behind its longest
+// content) and read up to a block past the end of a user text (still inside
+// the record, as the asserts show); only the piece's own bytes are counted.
+constexpr size_t Block = 16;
+constexpr size_t MaxPadding = 48;  // at least the widest column, a whole number of blocks
+// Reads behind a user text of up to 255 characters: block copies reach 256
+// bytes, 8-byte word scans 255 + 7.
+constexpr size_t UserTextReach = 256 > 255 + 7 ? 256 : 255 + 7;
+static_assert(UserOffsets::UserName + 1 + UserTextReach <= sizeof(UserRecord));
+static_assert(UserOffsets::Location + 1 + UserTextReach <= sizeof(UserRecord));
+static_assert(3 + 256 + MaxPadding + 3 + 256 + MaxPadding + 3 + 1 + 5 + 3 + 8 + 2 <= sizeof(ListLine::Bytes));
+
+void AddUserText(ListLine& line, TextView text) {
+  uint8_t* out = line.Bytes + line.Count;
+  for (size_t i = 0; i < text.Length; i += Block) std::memcpy(out + i, text.Chars + i, Block);
+  line.Count += text.Length;
+}
+
+void AddPadding(ListLine& line, size_t count) {
+  std::memset(line.Bytes + line.Count, ' ', MaxPadding);
+  line.Count += count < MaxPadding ? count : MaxPadding;
+}
+
+// The index of the first code marker ('|' or '`') of a user text at or after
+// from, or the text's length when there is none. The text is read in whole
+// 8-byte words, which may reach up to 7 bytes past its end (still inside the
+// record, as asserted above); matches behind the text are masked off.
+size_t FindCodeMarker(TextView text, size_t from) {
+  static_assert(std::endian::native == std::endian::little, "byte k of a word is bits 8k..8k+7");
+  constexpr uint64_t Ones = 0x0101010101010101ULL;
+  constexpr uint64_t Highs = 0x8080808080808080ULL;
+  for (size_t i = from; i < text.Length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.Chars + i, sizeof word);
+    // A byte of x is zero where the word holds the marker; (x - Ones) & ~x
+    // sets the high bit of the lowest such byte (and perhaps of bytes above
+    // it, never below), so the lowest bit set marks the first match.
+    uint64_t bar = word ^ (Ones * '|');
+    uint64_t grave = word ^ (Ones * '`');
+    uint64_t found = (((bar - Ones) & ~bar) | ((grave - Ones) & ~grave)) & Highs;
+    size_t left = text.Length - i;
+    if (left < 8) found &= (uint64_t(1) << (8 * left)) - 1;
+    if (found != 0) return i + static_cast<size_t>(std::countr_zero(found)) / 8;
+  }
+  return text.Length;
+}
+
+// VisibleLength for a user text, which has room behind it for word reads:
+// the stretches between markers are found a word at a time.
+size_t UserTextVisibleLength(TextView text) {
+  size_t visible = 0;
+  size_t i = 0;
+  while (i < text.Length) {
+    size_t marker = FindCodeMarker(text, i);
+    visible += marker - i;
+    i = marker + 3;  // the marker and the two characters of its code
+  }
+  return visible;
+}
+
+void AddUserColor(ListLine& line, bool colorCodes, const ColorCode& field) {
+  if (!colorCodes) return;
+  uint8_t* out = line.Bytes + line.Count;
+  out[0] = '|';
+  out[1] = field.Chars[0];
+  out[2] = field.Chars[1];
+  line.Count += 1 + TextLength(field);
+}
+
+// Writes the MM/DD/YY text of a last call to out (room for 8); returns its length.
+size_t PutLastCall(uint8_t* out, int32_t seconds) {
+  DateParts date = SecondsToDate(seconds);
+  // Month and day are at most 31: two digits, a leading zero when needed.
+  out[0] = static_cast<uint8_t>('0' + date.Month / 10);
+  out[1] = static_cast<uint8_t>('0' + date.Month % 10);
+  out[2] = '/';
+  out[3] = static_cast<uint8_t>('0' + date.Day / 10);
+  out[4] = static_cast<uint8_t>('0' + date.Day % 10);
+  out[5] = '/';
+  // The year in decimal without its first two characters (1996 -> "96");
+  // every year a 32-bit time reaches has four digits.
+  if (date.Year >= 1000 && date.Year <= 9999) {
+    out[6] = static_cast<uint8_t>('0' + date.Year / 10 % 10);
+    out[7] = static_cast<uint8_t>('0' + date.Year % 10);
+    return 8;
+  }
+  char year[12];
+  size_t count = FormatDecimal(date.Year, year);
+  size_t length = 6;
+  for (size_t i = 2; i < count && length < 8; ++i) out[length++] = static_cast<uint8_t>(year[i]);
+  return length;
+}
+
 // Ends the line with CR LF and appends it to the list file.
 void EndLine(ReplaceFile& file, ListLine& line) {
   AddText(line, "\r\n");
@@ -74,26 +170,29 @@ size_t FormatDecimal(int32_t value, char (&text)[12]) {
 }
 
 ShortString<8> FormatLastCall(int32_t seconds) {
-  DateParts date = SecondsToDate(seconds);
-  ShortString<8> text{};
-  auto addTwoDigits = [&text](unsigned value) {
-    // Month and day are at most 31: two digits, a leading zero when needed.
-    text.Chars[text.Length++] = static_cast<uint8_t>('0' + value / 10);
-    text.Chars[text.Length++] = static_cast<uint8_t>('0' + value % 10);
-  };
-  addTwoDigits(date.Month);
-  text.Chars[text.Length++] = '/';
-  addTwoDigits(date.Day);
-  text.Chars[text.Length++] = '/';
-  // The year in decimal without its first two characters (1996 -> "96").
-  char year[12];
-  size_t count = FormatDecimal(date.Year, year);
-  for (size_t i = 2; i < count && text.Length < sizeof(text.Chars); ++i) text.Chars[text.Length++] = static_cast<uint8_t>(year[i]);
+  ShortString<8> text;
+  text.Length = static_cast<uint8_t>(PutLastCall(text.Chars, seconds));
   return text;
 }
 
+size_t VisibleLength(TextView text) {
+  size_t visible = 0;
+  size_t i = 0;
+  while (i < text.Length) {
+    uint8_t c = text.Chars[i];
+    if (c == '|' || c == '`') {
+      i += 3;
+      continue;
+    }
+    ++visible;
+    ++i;
+  }
+  return visible;
+}
+
 ShortString<255> StripColorCodes(TextView text) {
-  ShortString<255> visible{};
+  ShortString<255> visible;  // only the characters it counts are written
+  visible.Length = 0;
   size_t i = 0;
   while (i < text.Length) {
     uint8_t c = text.Chars[i];
@@ -152,22 +251,20 @@ void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool color
   TextView name = UserText(user, UserOffsets::UserName);
   TextView location = UserText(user, UserOffsets::Location);
 
-  AddColor(line, colorCodes, settings.UserNameColor);
-  AddView(line, name);
-  AddRepeated(line, ' ', NamePadding(StripColorCodes(name).Length));
+  AddUserColor(line, colorCodes, settings.UserNameColor);
+  AddUserText(line, name);
+  AddPadding(line, NamePadding(UserTextVisibleLength(name)));
 
-  AddColor(line, colorCodes, settings.LocationColor);
-  AddView(line, location);
-  AddRepeated(line, ' ', LocationPadding(StripColorCodes(location).Length));
+  AddUserColor(line, colorCodes, settings.LocationColor);
+  AddUserText(line, location);
+  AddPadding(line, LocationPadding(UserTextVisibleLength(location)));
 
-  AddColor(line, colorCodes, settings.GenderColor);
-  uint8_t sex = UserSex(user);
-  AddBytes(line, &sex, 1);
-  AddRepeated(line, ' ', 5);
+  AddUserColor(line, colorCodes, settings.GenderColor);
+  line.Bytes[line.Count++] = UserSex(user);
+  AddPadding(line, 5);
 
-  AddColor(line, colorCodes, settings.LastOnColor);
-  ShortString<8> lastCall = FormatLastCall(UserLastOn(user));
-  AddBytes(line, lastCall.Chars, lastCall.Length);
+  AddUserColor(line, colorCodes, settings.LastOnColor);
+  line.Count += PutLastCall(line.Bytes + line.Count, UserLastOn(user));
   EndLine(file, line);
 }
 

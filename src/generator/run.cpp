@@ -39,10 +39,30 @@ void ShowBanner() {
   SetForeground(15);
 }
 
-void ShowProgress(int32_t index) {
-  char digits[12];
-  MoveCursor(20, 4);  // just behind "Working on record #"
-  PutText(digits, FormatDecimal(index, digits));
+// Shows the next record index at column 20 of row 4 (just behind "Working on
+// record #"). The index counts up from 0 and each number covers the one
+// before it, so the decimal text is counted up in place and only the digits
+// that changed are written: the screen is the same as writing it whole.
+void ShowNextProgress() {
+  ProgressText& progress = Generator.Progress;
+  size_t first = 0;
+  if (progress.Length == 0) {
+    progress.Digits[0] = '0';
+    progress.Length = 1;
+  } else {
+    size_t i = progress.Length;
+    while (i > 0 && progress.Digits[i - 1] == '9') progress.Digits[--i] = '0';
+    if (i == 0) {
+      std::memmove(progress.Digits + 1, progress.Digits, progress.Length);
+      progress.Digits[0] = '1';
+      ++progress.Length;
+    } else {
+      ++progress.Digits[i - 1];
+      first = i - 1;
+    }
+  }
+  MoveCursor(20 + static_cast<int>(first), 4);
+  PutText(progress.Digits + first, progress.Length - first);
 }
 
 void BeginList() {
@@ -70,6 +90,7 @@ int RunGenerator() {
 
   run.Index = 0;
   run.Total = 0;
+  run.Progress.Length = 0;
   run.ColorCodes = IsYes(run.Settings.UseColorCodes);
 
   ShowBanner();
@@ -79,7 +100,7 @@ int RunGenerator() {
 
   OpenUsers(run.BbsConfig);
   while (!UsersAtEnd()) {
-    ShowProgress(run.Index);
+    ShowNextProgress();
     ReadUser(run.Index, run.User);
     ++run.Index;
     if (IsExcludedUser(run.User)) continue;

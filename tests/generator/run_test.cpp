@@ -224,7 +224,11 @@ TEST(ListFile, LongNamesArePaddedByVisibleLength) {
       {std::string(36, 'd'), "|09" + std::string(29, 'o'), 1, 2},
       {std::string(37, 'e'), "", 0, 31},
       {"|14|15" + std::string(32, 'f'), "x", 2, 30},
-      {std::string(255, 'g'), std::string(255, 'p'), 0, 0},
+      {"abcdefg|14hij", "Bar|", 24, 28},                       // a code across a word; a bar at the end
+      {"x||12y", "`07Grave`1", 31, 26},                        // a bar inside a code; graves
+      {std::string(20, 'h') + "|09" + std::string(17, 'i'), "|1", 0, 31},  // 37 visible; a cut code
+      {"|", "ab|c", 34, 29},
+      {std::string(100, 'g'), std::string(100, 'p'), 0, 0},
   };
   std::vector<TestUser> users;
   for (const auto& c : cases) users.push_back({c.Name, c.Location, 0, 'M', 0});
@@ -259,11 +263,12 @@ TEST(ListFile, NamesLongerThan79CharactersAreCut) {
   ScratchFolder scratch;
   // DataPath + "users.dat" and ListPath + "MUSTERLY.MSG" both run past 79
   // characters: the files opened are "...\user" and "...\MUS".
-  const std::string dataFolder(66, 'd');
-  const std::string listFolder(72, 't');
+  const std::string dataFolder(70, 'd');
+  const std::string listFolder(71, 't');
   const std::string dataPath = "BBS\\" + dataFolder + "\\";
   const std::string listPath = "BBS\\" + listFolder + "\\";
-  ASSERT_EQ(dataPath.size() + 4, 75u);
+  ASSERT_EQ(dataPath.size(), 75u);
+  ASSERT_EQ(listPath.size(), 76u);
   WriteSettings(BoardSettings());
   WriteFileBytes("bbs/CONFIG.TG", ConfigBytes(dataPath, listPath, "Cut"));
   WriteFileBytes("bbs/" + dataFolder + "/USER", UsersBytes({{"Ann", "Oslo", 0, 'F', 0}}));
@@ -300,10 +305,13 @@ TEST(Screen, BannerProgressAndColours) {
 
 TEST(Screen, ProgressNumbersGrowOverEachOther) {
   ScratchFolder scratch;
-  std::vector<TestUser> users(12, TestUser{"U", "L", 0, 'M', 0x02});
+  // 0..100: the numbers gain a digit twice; the last one shown is 100.
+  std::vector<TestUser> users(101, TestUser{"U", "L", 0, 'M', 0x02});
   WriteBoard(BoardSettings(), "B", users);
   ASSERT_EQ(RunMusterly(), 0);
-  EXPECT_EQ(ScreenRow(4), "Working on record #11");
+  EXPECT_EQ(ScreenRow(4), "Working on record #100");
+  EXPECT_EQ(ForegroundAt(22, 4), 15);
+  EXPECT_NE(ReadFileBytes(ListFile).find("|04Total of |120|04 users listed.\r\n"), std::string::npos);
 }
 
 // One failure: how the board is damaged, and what the run must show and return.

@@ -17,10 +17,11 @@ TextView LiteralText(const char (&text)[Size]) {
 // Leap years are those divisible by 4; over 1970..2038 that is the calendar.
 constexpr bool IsLeapYear(unsigned year) { return year % 4 == 0; }
 
-// Days before the first of each month, from the month lengths 31, 28 (29), 31, 30, ...
-constexpr uint16_t MonthStarts[2][12] = {
-    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
-    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335},
+// Days before the first of each month (and the year's length behind them),
+// from the month lengths 31, 28 (29 in a leap year), 31, 30, ...
+constexpr uint16_t MonthStarts[2][13] = {
+    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366},
 };
 
 }  // namespace
@@ -49,13 +50,14 @@ DateParts SecondsToDate(int32_t seconds) {
     date.Year = static_cast<uint16_t>(date.Year + (take ? 1 : 0));
   }
 
-  // Months: while days >= length(month), take the month; February has 29 days
-  // in a leap year. Counting the month starts the remaining days reach is the same.
+  // Months: while days >= length(month), take the month; that ends in the
+  // month whose start the remaining days reach last. Months have 28 to 31
+  // days, so days / 32 is that month's index or the one before it.
   const uint16_t* before = MonthStarts[IsLeapYear(date.Year) ? 1 : 0];
-  int month = 1;
-  for (int m = 1; m < 12; ++m) month += days >= before[m] ? 1 : 0;
-  date.Month = static_cast<uint16_t>(month);
-  date.Day = static_cast<uint16_t>(days - before[month - 1] + 1);
+  uint32_t index = days / 32;
+  if (days >= before[index + 1]) ++index;
+  date.Month = static_cast<uint16_t>(index + 1);
+  date.Day = static_cast<uint16_t>(days - before[index] + 1);
   return date;
 }
 

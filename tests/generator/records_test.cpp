@@ -2,6 +2,7 @@
 // text, colour-code stripping and the two column paddings.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,26 @@ TEST(SecondsToDate, ConvertsTheCalendarEdges) {
   for (const DateCase& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(Show(SecondsToDate(c.Seconds)), Show(c.Expected));
+  }
+}
+
+TEST(SecondsToDate, AgreesWithTheCalendarOnEveryDay) {
+  // Every day a 32-bit time reaches, at its first and its last second, against
+  // the standard library's calendar (which agrees with the leap rule up to 2099).
+  using namespace std::chrono;
+  for (int32_t day = 0; day <= INT32_MAX / 86400; ++day) {
+    year_month_day ymd{sys_days{days{day}}};
+    DateParts expected{static_cast<uint16_t>(int(ymd.year())), static_cast<uint16_t>(unsigned(ymd.month())),
+                       static_cast<uint16_t>(unsigned(ymd.day())), 0, 0, 0};
+    int32_t first = day * 86400;
+    if (first > 0) {
+      ASSERT_EQ(Show(SecondsToDate(first)), Show(expected)) << "day " << day;
+    }
+    if (day == INT32_MAX / 86400) break;  // its last second lies beyond 2^31 - 1
+    expected.Hour = 23;
+    expected.Minute = 59;
+    expected.Second = 59;
+    ASSERT_EQ(Show(SecondsToDate(first + 86399)), Show(expected)) << "day " << day;
   }
 }
 

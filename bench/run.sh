@@ -122,12 +122,25 @@ echo
 if command -v tmux >/dev/null; then
   board=$SHM/b$TERM_SIZE
   result=$SHM/terminal.time
+  runner=$SHM/terminal-run.sh
+  # Runs inside the terminal: times musterly there and hands the figure back.
+  cat >"$runner" <<EOF
+cd '$board' || exit 1
+start=\${EPOCHREALTIME/./}
+'$MUSTERLY'
+rc=\$?
+end=\${EPOCHREALTIME/./}
+echo "\$((end - start)) \$rc" > '$result.tmp'
+mv '$result.tmp' '$result'
+EOF
   best=0
   for ((i = 0; i < RUNS; i++)); do
     rm -f "$result"
-    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s bench \
-      "cd '$board' && s=\${EPOCHREALTIME/./}; '$MUSTERLY'; rc=\$?; e=\${EPOCHREALTIME/./}; echo \$((e - s)) \$rc > '$result.tmp'; mv '$result.tmp' '$result'; sleep 0.2"
-    for ((w = 0; w < 600 && ! -s $result; w++)); do sleep 0.1; done
+    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s bench "bash '$runner'; sleep 0.2"
+    for ((w = 0; w < 600; w++)); do
+      if [[ -s $result ]]; then break; fi
+      sleep 0.1
+    done
     if [[ ! -s $result ]]; then
       echo "terminal run did not finish" >&2
       exit 1

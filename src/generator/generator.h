@@ -90,8 +90,6 @@ DateParts SecondsToDate(int32_t seconds);
 ShortString<8> FormatLastCall(int32_t seconds);
 // The visible form of a text: each '|' or '`' is dropped with the two bytes after it.
 ShortString<255> StripColorCodes(TextView text);
-// The length of StripColorCodes(text), counted without building the text.
-size_t VisibleLength(TextView text);
 // Writes value in decimal, no padding, into text; returns the number of characters.
 size_t FormatDecimal(int32_t value, char (&text)[12]);
 // Spaces behind a user name of this visible length (its characters 33..35 do not count).
@@ -140,7 +138,7 @@ struct GeneratorState {
   int32_t Index;     // USERS.DAT records read so far
   int32_t Total;     // users listed
   ProgressText Progress;
-  alignas(64) UserRecord User;  // the record just read (aligned: copied into for every record)
+  UserRecord User;   // the record just read
   ReadBuffer Users;  // USERS.DAT
   ReplaceFile List;  // the list file, renamed over the old one when complete
 };

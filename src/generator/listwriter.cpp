@@ -63,7 +63,7 @@ constexpr size_t MaxPadding = 48;  // at least the widest column, a whole number
 constexpr size_t UserTextReach = 256 > 255 + 7 ? 256 : 255 + 7;
 static_assert(UserOffsets::UserName + 1 + UserTextReach <= sizeof(UserRecord));
 static_assert(UserOffsets::Location + 1 + UserTextReach <= sizeof(UserRecord));
-static_assert(3 + 256 + MaxPadding + 3 + 256 + MaxPadding + 3 + 1 + 5 + 3 + 8 + 2 <= sizeof(ListLine::Bytes));
+static_assert(3 + 256 + MaxPadding + 3 + 256 + MaxPadding + 3 + 1 + MaxPadding + 3 + 8 + 2 <= sizeof(ListLine::Bytes));
 
 void AddUserText(ListLine& line, TextView text) {
   uint8_t* out = line.Bytes + line.Count;
@@ -100,8 +100,9 @@ size_t FindCodeMarker(TextView text, size_t from) {
   return text.Length;
 }
 
-// VisibleLength for a user text, which has room behind it for word reads:
-// the stretches between markers are found a word at a time.
+// The length StripColorCodes(text) has, for a user text (which has room
+// behind it for word reads): the stretches between markers are found a word
+// at a time, and each marker drops itself and the two characters after it.
 size_t UserTextVisibleLength(TextView text) {
   size_t visible = 0;
   size_t i = 0;
@@ -173,21 +174,6 @@ ShortString<8> FormatLastCall(int32_t seconds) {
   ShortString<8> text;
   text.Length = static_cast<uint8_t>(PutLastCall(text.Chars, seconds));
   return text;
-}
-
-size_t VisibleLength(TextView text) {
-  size_t visible = 0;
-  size_t i = 0;
-  while (i < text.Length) {
-    uint8_t c = text.Chars[i];
-    if (c == '|' || c == '`') {
-      i += 3;
-      continue;
-    }
-    ++visible;
-    ++i;
-  }
-  return visible;
 }
 
 ShortString<255> StripColorCodes(TextView text) {

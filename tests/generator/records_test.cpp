@@ -155,8 +155,6 @@ TEST(StripColorCodes, DropsEachMarkerWithTwoCharacters) {
     ShortString<255> visible =
         StripColorCodes(TextView{reinterpret_cast<const uint8_t*>(c.Text), std::strlen(c.Text)});
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(visible.Chars), visible.Length), c.Visible);
-    EXPECT_EQ(VisibleLength(TextView{reinterpret_cast<const uint8_t*>(c.Text), std::strlen(c.Text)}),
-              std::strlen(c.Visible));
   }
   std::string longest(255, 'x');
   EXPECT_EQ(StripColorCodes(TextView{reinterpret_cast<const uint8_t*>(longest.data()), 255}).Length, 255);

@@ -54,7 +54,11 @@ struct TestUser {
 };
 
 std::string UserBytes(const TestUser& user) {
-  std::string record(694, '|');  // stray bars behind the texts must never show up
+  // Bytes behind the texts must never be read: a stray code marker two bytes
+  // behind each text would change its measured width.
+  std::string record;
+  while (record.size() < 694) record += "\xB1\xB1|";
+  record.resize(694);
   PutShort(record, 0, user.Name);
   PutShort(record, 105, user.Location);
   for (int i = 0; i < 4; ++i) record[210 + i] = static_cast<char>(static_cast<uint32_t>(user.LastOn) >> (8 * i));

@@ -1,5 +1,8 @@
 // Whole runs of the generator on small boards in a scratch folder: the list
 // file byte for byte, the screen, and every failure with its exit code.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -361,6 +364,35 @@ TEST(Failures, ExitCodesScreenAndTheOldListStaysIntact) {
     EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
     EXPECT_EQ(ReadFileBytes(ListFile), oldList);
   }
+}
+
+TEST(Failures, ListThatCannotBeWrittenLeavesTheOldList) {
+  ScratchFolder scratch;
+  // About 90 KiB of list: the first 64 KiB written out must fail, as on a full disk.
+  WriteBoard(BoardSettings(), "B", std::vector<TestUser>(1000, TestUser{"Writer", "Fullton", 0, 'M', 0}));
+  WriteFileBytes(ListFile, "the old list\r\n");
+
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct sigaction ignore = {};
+  struct sigaction previous;
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int code = RunMusterly();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_EQ(code, 101);
+  const std::string report = "Runtime error 101 at 0004:0002.";
+  std::string row = ScreenRow(4);
+  EXPECT_EQ(row.substr(0, 19), "Working on record #");
+  ASSERT_GE(row.size(), report.size());
+  EXPECT_EQ(row.substr(row.size() - report.size()), report);
+  EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
+  EXPECT_EQ(ReadFileBytes(ListFile), "the old list\r\n");
 }
 
 TEST(Failures, EarlyErrorsUseTheColoursOnScreenAndDoNotClear) {

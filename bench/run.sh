@@ -10,13 +10,15 @@
 # resident memory, and the best time of the same board on disk (a folder under
 # the build dir). Last, musterly on a real 80x25 terminal (tmux) against its
 # time with stdout to /dev/null.
+# RUNS (default 5) and SIZES (default "10000 200000 1000000") may be set in
+# the environment.
 # Targets: at 200,000 users at most 2x cat (1.5x aim), linear growth, peak
 # memory under 8 MB, terminal run at most 1.2x the non-terminal run.
 set -euo pipefail
 
 BUILD=$(cd "${1:-./build}" && pwd)
 RUNS=${RUNS:-5}
-SIZES=(${SIZES:-10000 200000 1000000})
+read -r -a SIZES <<<"${SIZES:-10000 200000 1000000}"
 MUSTERLY=$BUILD/src/generator/musterly
 SAMPLE=$BUILD/tools/musterly-sample
 
@@ -77,7 +79,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 
 echo "musterly benchmark: best of $RUNS runs, build $BUILD"
 echo "generating boards in $SHM ..."
-declare -A TIME_M TIME_C PEAK TIME_D
+declare -A TIME_M TIME_C PEAK TIME_D TIME_DC
 for n in "${SIZES[@]}"; do
   "$SAMPLE" "$SHM/b$n" "$n"
 done
@@ -95,12 +97,13 @@ mkdir -p "$DISK"
 for n in "${SIZES[@]}"; do
   "$SAMPLE" "$DISK/b$n" "$n"
   TIME_D[$n]=$(best_of "$DISK/b$n" "$MUSTERLY")
+  TIME_DC[$n]=$(best_of "$DISK/b$n/DATA" cat USERS.DAT)
   rm -rf "$DISK/b$n"
 done
 
 echo
-printf "%10s %10s %10s %8s %9s %10s %12s\n" users musterly cat ratio growth "peak RSS" "on disk"
-printf "%10s %10s %10s %8s %9s %10s %12s\n" "" "ms" "ms" "m/cat" "per user" "KiB" "ms"
+printf "%10s %10s %10s %8s %9s %10s | %10s %10s %8s\n" users musterly cat ratio growth "peak RSS" "disk: mus" cat ratio
+printf "%10s %10s %10s %8s %9s %10s | %10s %10s %8s\n" "" "ms" "ms" "m/cat" "per user" "KiB" "ms" "ms" "m/cat"
 prev=""
 for n in "${SIZES[@]}"; do
   growth="-"
@@ -109,8 +112,9 @@ for n in "${SIZES[@]}"; do
     growth=$(awk -v t1="${TIME_M[$prev]}" -v n1="$prev" -v t2="${TIME_M[$n]}" -v n2="$n" \
       'BEGIN { printf "%.2f", (t2 / n2) / (t1 / n1) }')
   fi
-  printf "%10d %10s %10s %8s %9s %10s %12s\n" "$n" "$(ms "${TIME_M[$n]}")" "$(ms "${TIME_C[$n]}")" \
-    "$(ratio "${TIME_M[$n]}" "${TIME_C[$n]}")" "$growth" "${PEAK[$n]}" "$(ms "${TIME_D[$n]}")"
+  printf "%10d %10s %10s %8s %9s %10s | %10s %10s %8s\n" "$n" "$(ms "${TIME_M[$n]}")" "$(ms "${TIME_C[$n]}")" \
+    "$(ratio "${TIME_M[$n]}" "${TIME_C[$n]}")" "$growth" "${PEAK[$n]}" \
+    "$(ms "${TIME_D[$n]}")" "$(ms "${TIME_DC[$n]}")" "$(ratio "${TIME_D[$n]}" "${TIME_DC[$n]}")"
   prev=$n
 done
 

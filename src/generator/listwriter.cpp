@@ -149,7 +149,8 @@ size_t PutLastCall(uint8_t* out, int32_t seconds) {
 
 // Ends the line with CR LF and appends it to the list file.
 void EndLine(ReplaceFile& file, ListLine& line) {
-  AddText(line, "\r\n");
+  line.Bytes[line.Count++] = '\r';
+  line.Bytes[line.Count++] = '\n';
   CheckIo(AppendReplace(file, line.Bytes, line.Count), PlaceListWrite);
   line.Count = 0;
 }

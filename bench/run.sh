@@ -140,7 +140,7 @@ EOF
   best=0
   for ((i = 0; i < RUNS; i++)); do
     rm -f "$result"
-    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s bench "bash '$runner'; sleep 0.2"
+    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s bench "bash '$runner'; sleep 60"
     for ((w = 0; w < 600; w++)); do
       if [[ -s $result ]]; then break; fi
       sleep 0.1

@@ -12,26 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "generator.h"
 #include "settings.h"
 
 namespace {
 
-constexpr size_t ConfigSize = 7076;
-constexpr size_t UserSize = 694;
+constexpr size_t ConfigSize = sizeof(BbsConfigRecord);
+constexpr size_t UserSize = sizeof(UserRecord);
 // Room the sample gives each user text (the name field ends where the location begins).
 constexpr size_t TextCapacity = 100;
-
-// Field offsets of the board's two files (see generator.h for what they mean).
-struct SampleOffsets {
-  static constexpr size_t DataPath = 2;
-  static constexpr size_t ListPath = 82;
-  static constexpr size_t BbsName = 1004;
-  static constexpr size_t UserName = 0;
-  static constexpr size_t Location = 105;
-  static constexpr size_t LastOn = 210;
-  static constexpr size_t Sex = 241;
-  static constexpr size_t StatusFlags = 457;
-};
 
 // One hand-made user of the sample board.
 struct SampleUser {
@@ -170,12 +159,12 @@ void AddUser(const char* name, const char* location, int32_t lastOn, char sex, u
   if (Writer.Count + UserSize > sizeof Writer.Data) FlushUsers();
   uint8_t* record = Writer.Data + Writer.Count;
   std::memset(record, 0, UserSize);
-  PutShortString(record, SampleOffsets::UserName, name, TextCapacity);
-  PutShortString(record, SampleOffsets::Location, location, TextCapacity);
+  PutShortString(record, UserOffsets::UserName, name, TextCapacity);
+  PutShortString(record, UserOffsets::Location, location, TextCapacity);
   uint32_t bits = static_cast<uint32_t>(lastOn);
-  for (int i = 0; i < 4; ++i) record[SampleOffsets::LastOn + i] = static_cast<uint8_t>(bits >> (8 * i));
-  record[SampleOffsets::Sex] = static_cast<uint8_t>(sex);
-  record[SampleOffsets::StatusFlags] = flags;
+  for (int i = 0; i < 4; ++i) record[UserOffsets::LastOn + i] = static_cast<uint8_t>(bits >> (8 * i));
+  record[UserOffsets::Sex] = static_cast<uint8_t>(sex);
+  record[UserOffsets::StatusFlags] = flags;
   Writer.Count += UserSize;
 }
 
@@ -226,9 +215,9 @@ int main(int argc, char** argv) {
   WriteAll(fd, &settings, sizeof settings, "MUSTERLY.CFG");
   close(fd);
 
-  PutShortString(ConfigBytes, SampleOffsets::DataPath, "DATA\\", 79);
-  PutShortString(ConfigBytes, SampleOffsets::ListPath, "TEXT\\", 79);
-  PutShortString(ConfigBytes, SampleOffsets::BbsName, "The Sample Board", 80);
+  PutShortString(ConfigBytes, BbsConfigOffsets::DataPath, "DATA\\", 79);
+  PutShortString(ConfigBytes, BbsConfigOffsets::ListPath, "TEXT\\", 79);
+  PutShortString(ConfigBytes, BbsConfigOffsets::BbsName, "The Sample Board", 80);
   fd = CreateFile("CONFIG.TG", "CONFIG.TG");
   WriteAll(fd, ConfigBytes, sizeof ConfigBytes, "CONFIG.TG");
   close(fd);

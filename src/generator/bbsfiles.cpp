@@ -94,9 +94,13 @@ void OpenUsers(const BbsConfigRecord& config) {
 
 bool UsersAtEnd() { return ReadBufferAtEnd(Generator.Users); }
 
-void ReadUser(int32_t k, UserRecord& user) {
+const UserRecord& ReadUser(int32_t k) {
   int64_t offset = int64_t(sizeof(UserRecord)) * k;
-  CheckIo(ReadBufferAt(Generator.Users, offset, user.Bytes, sizeof(user.Bytes)), PlaceUsersRead);
+  int result;
+  // The record is read in place: the user file's buffer holds whole records.
+  const uint8_t* bytes = ReadBufferView(Generator.Users, offset, sizeof(UserRecord), result);
+  CheckIo(result, PlaceUsersRead);
+  return *reinterpret_cast<const UserRecord*>(bytes);
 }
 
 void CloseUsers() { CloseReadBuffer(Generator.Users); }

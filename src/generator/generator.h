@@ -110,8 +110,9 @@ bool LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config);
 void OpenUsers(const BbsConfigRecord& config);
 // True when the user file's byte position is at or beyond its size.
 bool UsersAtEnd();
-// Reads record k of the user file; a short read ends the program with the report (100).
-void ReadUser(int32_t k, UserRecord& user);
+// Record k of the user file, read in place (valid until the next read); a short
+// read ends the program with the report (100).
+const UserRecord& ReadUser(int32_t k);
 // Closes the user file.
 void CloseUsers();
 
@@ -138,7 +139,6 @@ struct GeneratorState {
   int32_t Index;     // USERS.DAT records read so far
   int32_t Total;     // users listed
   ProgressText Progress;
-  UserRecord User;   // the record just read
   ReadBuffer Users;  // USERS.DAT
   ReplaceFile List;  // the list file, renamed over the old one when complete
 };

@@ -101,11 +101,11 @@ int RunGenerator() {
   OpenUsers(run.BbsConfig);
   while (!UsersAtEnd()) {
     ShowNextProgress();
-    ReadUser(run.Index, run.User);
+    const UserRecord& user = ReadUser(run.Index);
     ++run.Index;
-    if (IsExcludedUser(run.User)) continue;
+    if (IsExcludedUser(user)) continue;
     ++run.Total;
-    WriteUserLine(run.List, run.Settings, run.ColorCodes, run.User);
+    WriteUserLine(run.List, run.Settings, run.ColorCodes, user);
   }
   CloseUsers();
   WriteTail(run.List, run.Settings, run.ColorCodes, run.Total);

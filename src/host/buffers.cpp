@@ -28,9 +28,10 @@ bool ReadBufferAtEnd(ReadBuffer& buffer) {
   return buffer.Position >= buffer.Size;
 }
 
-int ReadBufferAt(ReadBuffer& buffer, int64_t offset, void* data, size_t count) {
+const uint8_t* ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, int& result) {
   buffer.Position = offset + static_cast<int64_t>(count);
-  if (count > sizeof buffer.Data) return ReadAt(buffer.File, offset, data, count);
+  result = DosReadFault;
+  if (count > sizeof buffer.Data) return nullptr;
   bool inside = offset >= buffer.Start &&
                 offset + static_cast<int64_t>(count) <= buffer.Start + static_cast<int64_t>(buffer.Count);
   if (!inside) {
@@ -43,10 +44,21 @@ int ReadBufferAt(ReadBuffer& buffer, int64_t offset, void* data, size_t count) {
       if (got <= 0) break;
       buffer.Count += static_cast<size_t>(got);
     }
-    if (buffer.Count < count) return DosReadFault;
+    if (buffer.Count < count) return nullptr;
   }
-  std::memcpy(data, buffer.Data + (offset - buffer.Start), count);
-  return DosOk;
+  result = DosOk;
+  return buffer.Data + (offset - buffer.Start);
+}
+
+int ReadBufferAt(ReadBuffer& buffer, int64_t offset, void* data, size_t count) {
+  if (count > sizeof buffer.Data) {
+    buffer.Position = offset + static_cast<int64_t>(count);
+    return ReadAt(buffer.File, offset, data, count);
+  }
+  int result;
+  const uint8_t* bytes = ReadBufferView(buffer, offset, count, result);
+  if (bytes != nullptr) std::memcpy(data, bytes, count);
+  return result;
 }
 
 void CloseReadBuffer(ReadBuffer& buffer) { CloseFile(buffer.File); }

@@ -82,7 +82,7 @@ struct ReadBuffer {
   int64_t Position = 0;   // byte position of the next read
   int64_t Start = 0;      // file offset of Data[0]
   size_t Count = 0;       // valid bytes in Data
-  uint8_t Data[1 << 17];
+  uint8_t Data[1 << 20];
 };
 
 // Opens a file for buffered reading. Returns a DosError.
@@ -92,6 +92,10 @@ bool ReadBufferAtEnd(ReadBuffer& buffer);
 // Reads count bytes at offset into data and moves the position behind them;
 // fewer than count is DosReadFault.
 int ReadBufferAt(ReadBuffer& buffer, int64_t offset, void* data, size_t count);
+// The count bytes at offset, straight from the buffer (valid until the next
+// read), and the position moved behind them; nullptr with result DosReadFault
+// when fewer than count bytes are there. count is at most the buffer's size.
+const uint8_t* ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, int& result);
 // Closes the buffered file.
 void CloseReadBuffer(ReadBuffer& buffer);
 

@@ -139,7 +139,7 @@ TEST(ReplaceFile, TargetChangesOnlyWhenCommitted) {
   chmod("LIST.MSG", 0640);
   static ReplaceFile file;
   ASSERT_EQ(BeginReplace("list.msg", 8, file), DosOk);
-  std::string big(200000, 'x');
+  std::string big(3 << 20, 'x');  // larger than the buffer: written straight through
   ASSERT_EQ(AppendReplace(file, "new ", 4), DosOk);
   ASSERT_EQ(AppendReplace(file, big.data(), big.size()), DosOk);
   EXPECT_EQ(ReadFileBytes("LIST.MSG"), "old list");

@@ -165,3 +165,9 @@ fi
 
 echo
 echo "targets: at 200000 users ratio <= 2.00 (aim 1.50); growth ~1.00; peak RSS < 8192 KiB"
+
+# The editor on a pseudo-terminal: time to the first screen and bytes per key.
+if [[ -x $BUILD/bench/editor_pty && -x $BUILD/src/editor/musterly-config ]]; then
+  echo
+  "$BUILD/bench/editor_pty" "$BUILD/src/editor/musterly-config" 20
+fi

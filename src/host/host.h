@@ -82,7 +82,7 @@ struct ReadBuffer {
   int64_t Position = 0;   // byte position of the next read
   int64_t Start = 0;      // file offset of Data[0]
   size_t Count = 0;       // valid bytes in Data
-  uint8_t Data[1 << 20];
+  uint8_t Data[1 << 17];
 };
 
 // Opens a file for buffered reading. Returns a DosError.

@@ -1,14 +1,6 @@
 #include "editor_support.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 Runs operator+(Runs a, const Runs& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -159,25 +151,7 @@ Screen EditorScreen(const Look& look, int blankAttr) {
   return s;
 }
 
-static void ThrowProgramEnded(int code) { throw ProgramEnded{code}; }
-
-void EditorTest::SetUp() {
-  char cwd[PATH_MAX];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  SavedFolder = cwd;
-  char pattern[] = "/tmp/musterly-editor-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  Folder = pattern;
-  ASSERT_EQ(chdir(Folder.c_str()), 0);
-  OpenMemoryConsole();
-  SetEndHook(ThrowProgramEnded);
-}
-
-void EditorTest::TearDown() {
-  EXPECT_EQ(chdir(SavedFolder.c_str()), 0);
-  std::error_code ignored;
-  std::filesystem::remove_all(Folder, ignored);
-}
+void EditorTest::SetUp() { OpenMemoryConsole(); }
 
 int EditorTest::RunWithKeys(const std::string& keys) {
   Keys(keys);
@@ -186,22 +160,4 @@ int EditorTest::RunWithKeys(const std::string& keys) {
   } catch (const ProgramEnded& end) {
     return end.Code;
   }
-}
-
-void WriteFileBytes(const char* name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << "writing " << name;
-}
-
-std::string ReadFileBytes(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool FileExists(const char* name) {
-  struct stat info;
-  return stat(name, &info) == 0;
 }

@@ -13,10 +13,7 @@
 #include "console.h"
 #include "editor.h"
 #include "host.h"
-
-struct ProgramEnded {
-  int Code;
-};
+#include "scratch.h"
 
 // A piece of text in one attribute (background << 4 | foreground).
 struct Run {
@@ -67,17 +64,10 @@ std::string TwoDigits(int n);
 class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
   // Runs the editor on the scripted keys; returns its exit code (255 when the
   // script runs out, as with the interrupt key).
   int RunWithKeys(const std::string& keys);
   void Keys(const std::string& keys) { ScriptKeys(keys.data(), keys.size()); }
 
-  std::string Folder;
-  std::string SavedFolder;
+  ScratchFolder Folder;
 };
-
-// Whole-file helpers in the current folder.
-void WriteFileBytes(const char* name, const std::string& bytes);
-std::string ReadFileBytes(const char* name);
-bool FileExists(const char* name);

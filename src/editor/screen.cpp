@@ -201,20 +201,35 @@ void DrawEditorScreen(const SettingsRecord& settings) {
   WritePreview(settings);
 }
 
-// Where each colour item's code is shown in the menu.
+// A preview text rewritten in its item's new colour.
+struct PreviewPiece {
+  int Column;
+  int Row;
+  const char* Text;  // nullptr: no piece
+};
+
+// Where each colour item's code is shown in the menu, and the preview texts
+// drawn in that colour (the separator and footer rows are redrawn whole).
 struct ColorPlace {
   uint8_t Item;
   int Column;
   int Row;
   ColorCode SettingsRecord::* Field;
+  PreviewPiece Pieces[2];
 };
 
 static constexpr ColorPlace ColorPlaces[] = {
-    {'C', 26, 5, &SettingsRecord::HeaderColor},     {'D', 26, 6, &SettingsRecord::BbsNameColor},
-    {'F', 26, 8, &SettingsRecord::SeparatorColor},  {'G', 26, 9, &SettingsRecord::UserNameColor},
-    {'H', 26, 10, &SettingsRecord::LocationColor},  {'I', 26, 11, &SettingsRecord::GenderColor},
-    {'J', 67, 4, &SettingsRecord::LastOnColor},     {'K', 67, 5, &SettingsRecord::Footer1Color},
-    {'L', 67, 6, &SettingsRecord::Footer2Color},    {'M', 67, 7, &SettingsRecord::TotalUsersColor},
+    {'C', 26, 5, &SettingsRecord::HeaderColor, {{1, PreviewRow, "Complete Listing of Users on"}, {}}},
+    {'D', 26, 6, &SettingsRecord::BbsNameColor, {{30, PreviewRow, "Your BBS"}, {}}},
+    {'F', 26, 8, &SettingsRecord::SeparatorColor, {}},
+    {'G', 26, 9, &SettingsRecord::UserNameColor, {{1, TitleRow, "User Name"}, {1, SampleRow, SampleName}}},
+    {'H', 26, 10, &SettingsRecord::LocationColor,
+     {{35, TitleRow, "Calling From"}, {35, SampleRow, SampleLocation}}},
+    {'I', 26, 11, &SettingsRecord::GenderColor, {{65, TitleRow, "Sex"}, {66, SampleRow, "M"}}},
+    {'J', 67, 4, &SettingsRecord::LastOnColor, {{71, TitleRow, "Last Call"}, {72, SampleRow, ReleaseDateText}}},
+    {'K', 67, 5, &SettingsRecord::Footer1Color, {}},
+    {'L', 67, 6, &SettingsRecord::Footer2Color, {}},
+    {'M', 67, 7, &SettingsRecord::TotalUsersColor, {}},
 };
 
 void RedrawAfterColor(uint8_t item, const SettingsRecord& settings) {
@@ -226,15 +241,12 @@ void RedrawAfterColor(uint8_t item, const SettingsRecord& settings) {
   MoveCursor(place->Column, place->Row);
   WriteShownColor(settings.*(place->Field));
 
+  for (const PreviewPiece& piece : place->Pieces) {
+    if (piece.Text == nullptr) continue;
+    MoveCursor(piece.Column, piece.Row);
+    WriteInColor(settings.*(place->Field), piece.Text, false);
+  }
   switch (item) {
-    case 'C':
-      MoveCursor(1, PreviewRow);
-      WriteInColor(settings.HeaderColor, "Complete Listing of Users on", false);
-      break;
-    case 'D':
-      MoveCursor(30, PreviewRow);
-      WriteInColor(settings.BbsNameColor, "Your BBS", false);
-      break;
     case 'F':
       MoveCursor(26, 7);
       WriteSeparatorValue(settings);
@@ -242,30 +254,6 @@ void RedrawAfterColor(uint8_t item, const SettingsRecord& settings) {
       WriteSeparatorRow(settings, false);
       MoveCursor(1, SecondSeparatorRow);
       WriteSeparatorRow(settings, false);
-      break;
-    case 'G':
-      MoveCursor(1, TitleRow);
-      WriteInColor(settings.UserNameColor, "User Name", false);
-      MoveCursor(1, SampleRow);
-      WriteInColor(settings.UserNameColor, SampleName, false);
-      break;
-    case 'H':
-      MoveCursor(35, TitleRow);
-      WriteInColor(settings.LocationColor, "Calling From", false);
-      MoveCursor(35, SampleRow);
-      WriteInColor(settings.LocationColor, SampleLocation, false);
-      break;
-    case 'I':
-      MoveCursor(65, TitleRow);
-      WriteInColor(settings.GenderColor, "Sex", false);
-      MoveCursor(66, SampleRow);
-      WriteInColor(settings.GenderColor, "M", false);
-      break;
-    case 'J':
-      MoveCursor(71, TitleRow);
-      WriteInColor(settings.LastOnColor, "Last Call", false);
-      MoveCursor(72, SampleRow);
-      WriteInColor(settings.LastOnColor, ReleaseDateText, false);
       break;
     case 'K':
     case 'M':

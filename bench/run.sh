@@ -37,31 +37,40 @@ SHM=$(mktemp -d /dev/shm/musterly-bench.XXXXXX)
 DISK=$BUILD/bench-disk
 TMUX_SOCKET=musterly-bench-$$
 cleanup() {
-  tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
+  for ((i = 0; i < RUNS; i++)); do tmux -L "$TMUX_SOCKET-$i" kill-server 2>/dev/null || true; done
   rm -rf "$SHM" "$DISK"
 }
 trap cleanup EXIT
 
 now() { echo "${EPOCHREALTIME/./}"; }  # microseconds
 
-# best_of DIR COMMAND...: best wall time in microseconds of RUNS runs in DIR.
-best_of() {
-  local dir=$1
+# run_in DIR COMMAND...: runs the command in DIR, output to /dev/null; stops the benchmark when it fails.
+run_in() {
+  local dir=$1 rc=0
   shift
-  local best=0 start end took rc
+  (cd "$dir" && exec "$@" >/dev/null) || rc=$?
+  if ((rc != 0)); then
+    echo "command failed with exit code $rc: $*" >&2
+    exit 1
+  fi
+}
+
+# best_pair DIR: the best wall times in microseconds, "MUSTERLY CAT", of RUNS
+# runs each of musterly in DIR and of `cat DATA/USERS.DAT > /dev/null`. The two
+# take turns, so a slow spell of the machine falls on both alike.
+best_pair() {
+  local dir=$1 bestM=0 bestC=0 start took
   for ((i = 0; i < RUNS; i++)); do
     start=$(now)
-    rc=0
-    (cd "$dir" && exec "$@" >/dev/null) || rc=$?
-    end=$(now)
-    if ((rc != 0)); then
-      echo "command failed with exit code $rc: $*" >&2
-      exit 1
-    fi
-    took=$((end - start))
-    if ((best == 0 || took < best)); then best=$took; fi
+    run_in "$dir" "$MUSTERLY"
+    took=$(($(now) - start))
+    if ((bestM == 0 || took < bestM)); then bestM=$took; fi
+    start=$(now)
+    run_in "$dir/DATA" cat USERS.DAT
+    took=$(($(now) - start))
+    if ((bestC == 0 || took < bestC)); then bestC=$took; fi
   done
-  echo "$best"
+  echo "$bestM $bestC"
 }
 
 # peak_kb DIR: musterly's maximum resident set size in KiB.
@@ -86,8 +95,7 @@ done
 
 for n in "${SIZES[@]}"; do
   board=$SHM/b$n
-  TIME_M[$n]=$(best_of "$board" "$MUSTERLY")
-  TIME_C[$n]=$(best_of "$board/DATA" cat USERS.DAT)
+  read -r TIME_M[$n] TIME_C[$n] < <(best_pair "$board")
   PEAK[$n]=$(peak_kb "$board")
 done
 
@@ -96,8 +104,7 @@ done
 mkdir -p "$DISK"
 for n in "${SIZES[@]}"; do
   "$SAMPLE" "$DISK/b$n" "$n"
-  TIME_D[$n]=$(best_of "$DISK/b$n" "$MUSTERLY")
-  TIME_DC[$n]=$(best_of "$DISK/b$n/DATA" cat USERS.DAT)
+  read -r TIME_D[$n] TIME_DC[$n] < <(best_pair "$DISK/b$n")
   rm -rf "$DISK/b$n"
 done
 
@@ -140,7 +147,9 @@ EOF
   best=0
   for ((i = 0; i < RUNS; i++)); do
     rm -f "$result"
-    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s bench "bash '$runner'; sleep 60"
+    # A server of its own for each run: a new session on a server that is
+    # still shutting down fails with "server exited unexpectedly".
+    tmux -L "$TMUX_SOCKET-$i" -f /dev/null new-session -d -x 80 -y 25 -s bench "bash '$runner'; sleep 60"
     for ((w = 0; w < 600; w++)); do
       if [[ -s $result ]]; then break; fi
       sleep 0.1
@@ -155,7 +164,7 @@ EOF
       exit 1
     fi
     if ((best == 0 || took < best)); then best=$took; fi
-    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
+    tmux -L "$TMUX_SOCKET-$i" kill-server 2>/dev/null || true
   done
   printf "terminal (tmux 80x25), %d users: %s ms; stdout to /dev/null: %s ms; ratio %s (target <= 1.20)\n" \
     "$TERM_SIZE" "$(ms "$best")" "$(ms "${TIME_M[$TERM_SIZE]}")" "$(ratio "$best" "${TIME_M[$TERM_SIZE]}")"

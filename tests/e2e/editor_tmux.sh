@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# musterly-config on a real terminal: first start in an empty folder, an edit
-# and Q with the saved bytes checked, a resize below 80x25 and back, and an
-# interrupt that saves nothing and leaves the terminal restored on its normal
-# screen.
+# musterly-config on a real terminal: first start in an empty folder, a resize
+# below 80x25 and back, an edit and Q with the saved bytes checked, an interrupt
+# that saves nothing and leaves the terminal restored on its normal screen, and
+# Ctrl-Z from an interactive shell with the screen drawn again on fg.
 # usage: editor_tmux.sh MUSTERLY_CONFIG
 source "$(dirname "$0")/lib.sh"
 EDITOR=$(realpath "$1")
@@ -58,4 +58,26 @@ grep -qE '(^| )icanon( |$)' "$WORK/stty" || fail "terminal left without canonica
 grep -qE '(^| )echo( |$)' "$WORK/stty" || fail "terminal left without echo"
 tmx capture-pane -t main -p | grep -q SHELL-MARKER || fail "the shell's screen did not come back"
 tmx capture-pane -t main -p | grep -qx '\^C' || fail "no ^C on the shell's screen"
+tmx kill-server
+
+# Ctrl-Z from an interactive shell: stopped with the terminal restored, and
+# the whole screen drawn again on fg.
+start "cd '$WORK/cfg' && PS1='shell$ ' exec bash --norc --noprofile -i"
+wait_text 'shell$'
+tmx send-keys -t main -l "'$EDITOR'"
+tmx send-keys -t main Enter
+wait_text "Command (A-Q):"
+tmx send-keys -t main C-z
+wait_text "Stopped"
+expect_eq "$(tmx display-message -t main -p '#{alternate_on},#{cursor_flag}')" "0,1" "normal screen while stopped"
+tmx send-keys -t main -l "fg"
+tmx send-keys -t main Enter
+wait_text "Command (A-Q):"
+expect_eq "$(tmx display-message -t main -p '#{alternate_on}')" 1 "alternate screen after fg"
+capture "$WORK/screen"
+expect_eq "$(cells "$WORK/screen" 1 1 32)" $'MUSTERLY Config v1.02 / 08/02/96\t94\t40' "title after fg"
+expect_eq "$(cells "$WORK/screen" 4 26 8)" $'TEST.MSG\t97\t40' "values after fg"
+tmx send-keys -t main q
+for _ in $(seq 100); do [ "$(tmx display-message -t main -p '#{alternate_on}')" = 0 ] && break; sleep 0.1; done
+expect_eq "$(tmx display-message -t main -p '#{alternate_on},#{cursor_flag}')" "0,1" "normal screen after Q"
 echo "editor on a terminal: ok"

@@ -82,7 +82,8 @@ struct ReadBuffer {
   int64_t Position = 0;   // byte position of the next read
   int64_t Start = 0;      // file offset of Data[0]
   size_t Count = 0;       // valid bytes in Data
-  uint8_t Data[1 << 17];
+  // Page-aligned: the kernel copies into a misaligned buffer several times slower.
+  alignas(4096) uint8_t Data[1 << 17];
 };
 
 // Opens a file for buffered reading. Returns a DosError.
@@ -108,7 +109,7 @@ struct ReplaceFile {
   unsigned Mode = 0666;   // permission bits the finished file gets
   size_t Count = 0;       // bytes waiting in Data
   int64_t Written = 0;    // bytes already in the file
-  uint8_t Data[1 << 16];
+  alignas(4096) uint8_t Data[1 << 16];  // page-aligned, as the read buffer
 };
 
 // Starts a replacement of the named file. An existing target that is a folder

@@ -4,9 +4,15 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SESSION="musterly-e2e-$$-$RANDOM"
 WORK=$(mktemp -d /tmp/musterly-e2e-XXXXXX)
 export TERM=xterm-256color
-# A private tmux server, so nothing of the user's is touched.
-tmx() { tmux -L "$SESSION" -f /dev/null "$@"; }
-cleanup() { tmx kill-server 2>/dev/null || true; rm -rf "$WORK"; }
+# A private tmux server, so nothing of the user's is touched; each start gets
+# a server of its own, since a new session on a server that is still shutting
+# down fails with "server exited unexpectedly".
+SERVER=0
+tmx() { tmux -L "$SESSION-$SERVER" -f /dev/null "$@"; }
+cleanup() {
+  for ((s = 0; s <= SERVER; s++)); do tmux -L "$SESSION-$s" kill-server 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; echo "--- screen:" >&2; tmx capture-pane -t main -p >&2 || true; exit 1; }
@@ -14,6 +20,7 @@ fail() { echo "FAIL: $*" >&2; echo "--- screen:" >&2; tmx capture-pane -t main -
 # Starts a command line in an 80x25 terminal. It runs under bash, which goes on
 # after a child that handled Ctrl-C itself and exited normally.
 start() {
+  SERVER=$((SERVER + 1))
   printf '%s\n' "$1" > "$WORK/command.sh"
   tmx new-session -d -s main -x 80 -y 25 "bash '$WORK/command.sh'"
 }

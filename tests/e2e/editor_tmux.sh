@@ -30,7 +30,7 @@ tmx send-keys -t main b
 wait_text "Enter new output file:"
 tmx send-keys -t main -l "test.msg"
 tmx send-keys -t main Enter
-sleep 0.3
+wait_text "TEST.MSG"
 capture "$WORK/screen"
 expect_eq "$(cells "$WORK/screen" 4 26 8)" $'TEST.MSG\t97\t40' "OutputFile value"
 tmx send-keys -t main q

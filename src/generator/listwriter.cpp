@@ -51,11 +51,13 @@ void AddSeparator(ListLine& line, const SettingsRecord& settings, bool colorCode
   AddRepeated(line, settings.SeparatorChar, SeparatorWidth);
 }
 
-// User lines are the bulk of the list; their pieces are moved in fixed-size
-// blocks that compile to a few register moves instead of library calls. A
-// block move may write past the piece (the line has room behind its longest
-// content) and read up to a block past the end of a user text (still inside
-// the record, as the asserts show); only the piece's own bytes are counted.
+// User lines are the bulk of the list: they are put together in place in the
+// list file's buffer through a moving pointer, their pieces moved in
+// fixed-size blocks that compile to a few register moves instead of library
+// calls. A block move may write past the piece (the room reserved is more than
+// the longest line needs) and read up to a block past the end of a user text
+// (still inside the record, as the asserts show); the pointer moves by the
+// piece's own bytes only.
 constexpr size_t Block = 16;
 constexpr size_t MaxPadding = 48;  // at least the widest column, a whole number of blocks
 // Reads behind a user text of up to 255 characters: block copies reach 256
@@ -63,17 +65,18 @@ constexpr size_t MaxPadding = 48;  // at least the widest column, a whole number
 constexpr size_t UserTextReach = 256 > 255 + 7 ? 256 : 255 + 7;
 static_assert(UserOffsets::UserName + 1 + UserTextReach <= sizeof(UserRecord));
 static_assert(UserOffsets::Location + 1 + UserTextReach <= sizeof(UserRecord));
-static_assert(3 + 256 + MaxPadding + 3 + 256 + MaxPadding + 3 + 1 + MaxPadding + 3 + 8 + 2 <= sizeof(ListLine::Bytes));
+// Room reserved for one user line: colour codes, texts, paddings, date, CR LF.
+constexpr size_t UserLineRoom = 1024;
+static_assert(3 + 256 + MaxPadding + 3 + 256 + MaxPadding + 3 + 1 + MaxPadding + 3 + 8 + 2 <= UserLineRoom);
 
-void AddUserText(ListLine& line, TextView text) {
-  uint8_t* out = line.Bytes + line.Count;
+uint8_t* PutUserText(uint8_t* out, TextView text) {
   for (size_t i = 0; i < text.Length; i += Block) std::memcpy(out + i, text.Chars + i, Block);
-  line.Count += text.Length;
+  return out + text.Length;
 }
 
-void AddPadding(ListLine& line, size_t count) {
-  std::memset(line.Bytes + line.Count, ' ', MaxPadding);
-  line.Count += count < MaxPadding ? count : MaxPadding;
+uint8_t* PutPadding(uint8_t* out, size_t count) {
+  std::memset(out, ' ', MaxPadding);
+  return out + (count < MaxPadding ? count : MaxPadding);
 }
 
 // The index of the first code marker ('|' or '`') of a user text at or after
@@ -114,13 +117,12 @@ size_t UserTextVisibleLength(TextView text) {
   return visible;
 }
 
-void AddUserColor(ListLine& line, bool colorCodes, const ColorCode& field) {
-  if (!colorCodes) return;
-  uint8_t* out = line.Bytes + line.Count;
+uint8_t* PutUserColor(uint8_t* out, bool colorCodes, const ColorCode& field) {
+  if (!colorCodes) return out;
   out[0] = '|';
   out[1] = field.Chars[0];
   out[2] = field.Chars[1];
-  line.Count += 1 + TextLength(field);
+  return out + 1 + TextLength(field);
 }
 
 // Writes the MM/DD/YY text of a last call to out (room for 8); returns its length.
@@ -233,26 +235,29 @@ void WriteHead(ReplaceFile& file, const SettingsRecord& settings, bool colorCode
 
 void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes,
                    const UserRecord& user) {
-  ListLine line;
-  line.Count = 0;
+  int result;
+  uint8_t* const start = ReserveReplace(file, UserLineRoom, result);
+  CheckIo(result, PlaceListWrite);
   TextView name = UserText(user, UserOffsets::UserName);
   TextView location = UserText(user, UserOffsets::Location);
 
-  AddUserColor(line, colorCodes, settings.UserNameColor);
-  AddUserText(line, name);
-  AddPadding(line, NamePadding(UserTextVisibleLength(name)));
+  uint8_t* out = PutUserColor(start, colorCodes, settings.UserNameColor);
+  out = PutUserText(out, name);
+  out = PutPadding(out, NamePadding(UserTextVisibleLength(name)));
 
-  AddUserColor(line, colorCodes, settings.LocationColor);
-  AddUserText(line, location);
-  AddPadding(line, LocationPadding(UserTextVisibleLength(location)));
+  out = PutUserColor(out, colorCodes, settings.LocationColor);
+  out = PutUserText(out, location);
+  out = PutPadding(out, LocationPadding(UserTextVisibleLength(location)));
 
-  AddUserColor(line, colorCodes, settings.GenderColor);
-  line.Bytes[line.Count++] = UserSex(user);
-  AddPadding(line, 5);
+  out = PutUserColor(out, colorCodes, settings.GenderColor);
+  *out++ = UserSex(user);
+  out = PutPadding(out, 5);
 
-  AddUserColor(line, colorCodes, settings.LastOnColor);
-  line.Count += PutLastCall(line.Bytes + line.Count, UserLastOn(user));
-  EndLine(file, line);
+  out = PutUserColor(out, colorCodes, settings.LastOnColor);
+  out += PutLastCall(out, UserLastOn(user));
+  *out++ = '\r';
+  *out++ = '\n';
+  ConfirmReplace(file, static_cast<size_t>(out - start));
 }
 
 void WriteTail(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes, int32_t total) {

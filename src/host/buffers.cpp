@@ -142,6 +142,19 @@ int AppendReplace(ReplaceFile& file, const void* data, size_t count) {
   return DosOk;
 }
 
+uint8_t* ReserveReplace(ReplaceFile& file, size_t count, int& result) {
+  result = DosOk;
+  if (count > sizeof file.Data) {
+    result = DosWriteFault;
+    return nullptr;
+  }
+  if (file.Count + count > sizeof file.Data) {
+    result = WriteOutReplace(file);
+    if (result != DosOk) return nullptr;
+  }
+  return file.Data + file.Count;
+}
+
 int CommitReplace(ReplaceFile& file) {
   int result = WriteOutReplace(file);
   if (result == DosOk) result = FlushFile(file.File);

@@ -118,6 +118,12 @@ struct ReplaceFile {
 int BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file);
 // Appends bytes through the buffer. Returns a DosError (DosWriteFault).
 int AppendReplace(ReplaceFile& file, const void* data, size_t count);
+// Room for up to count bytes (at most the buffer's size) at the end of the
+// buffer, written out first when it is short of room; the caller fills what
+// it needs and confirms it with ConfirmReplace. nullptr with the DosError.
+uint8_t* ReserveReplace(ReplaceFile& file, size_t count, int& result);
+// Appends the first count bytes of the room ReserveReplace gave.
+inline void ConfirmReplace(ReplaceFile& file, size_t count) { file.Count += count; }
 // Writes out the buffer, flushes to disk and renames over the target.
 int CommitReplace(ReplaceFile& file);
 // Removes the temporary file; safe to call twice and from EndProgram.

@@ -140,7 +140,13 @@ TEST(ReplaceFile, TargetChangesOnlyWhenCommitted) {
   static ReplaceFile file;
   ASSERT_EQ(BeginReplace("list.msg", 8, file), DosOk);
   std::string big(3 << 20, 'x');  // larger than the buffer: written straight through
-  ASSERT_EQ(AppendReplace(file, "new ", 4), DosOk);
+  int result;
+  uint8_t* room = ReserveReplace(file, 16, result);
+  ASSERT_NE(room, nullptr);
+  std::memcpy(room, "new and unused..", 16);
+  ConfirmReplace(file, 4);  // only "new " is taken
+  EXPECT_EQ(ReserveReplace(file, sizeof file.Data + 1, result), nullptr);
+  EXPECT_EQ(result, DosWriteFault);
   ASSERT_EQ(AppendReplace(file, big.data(), big.size()), DosOk);
   EXPECT_EQ(ReadFileBytes("LIST.MSG"), "old list");
   ASSERT_EQ(CommitReplace(file), DosOk);

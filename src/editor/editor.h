@@ -77,6 +77,20 @@ size_t ReadLine(int maxLength, uint8_t* text);
 // code from 01 to 15 into code, ended by Enter.
 void ReadColorCode(const char* noun, size_t nounLength, uint8_t (&code)[2]);
 
+// Writes "|15" + a settings text through WriteColored: a menu value in white.
+template <size_t Capacity>
+void WriteWhiteField(const ShortString<Capacity>& field, bool newline) {
+  TextBuffer line;
+  ClearText(line);
+  AppendText(line, "|15", 3);
+  AppendField(line, field);
+  WriteColored(line.Data, line.Length, newline);
+}
+// Writes "|15" + one byte through WriteColored.
+void WriteWhiteByte(uint8_t byte, bool newline);
+// Writes the separator character in the separator colour, with a line end, as the menu shows it.
+void WriteSeparatorValue(const SettingsRecord& settings);
+
 // Draws the whole editor screen: title, menu with values, preview.
 void DrawEditorScreen(const SettingsRecord& settings);
 // Redraws a changed colour item (C, D, F-M) in the menu and the preview,

@@ -51,11 +51,7 @@ template <size_t Capacity>
 static void ShowTextValue(const ShortString<Capacity>& field, int row) {
   MoveCursor(26, row);
   BlankField(static_cast<int>(Capacity));
-  TextBuffer line;
-  ClearText(line);
-  AppendText(line, "|15");
-  AppendField(line, field);
-  WriteColored(line.Data, line.Length, true);
+  WriteWhiteField(field, true);
 }
 
 static void UpperCaseText(uint8_t* text, size_t length) {
@@ -99,12 +95,7 @@ static void EditSeparator() {
   ClearInputRow();
   MoveCursor(26, 7);
   // Only the menu value: the preview's separator rows keep the old character.
-  TextBuffer line;
-  ClearText(line);
-  AppendByte(line, '|');
-  AppendField(line, Editor.Settings.SeparatorColor);
-  AppendByte(line, Editor.Settings.SeparatorChar);
-  WriteColored(line.Data, line.Length, true);
+  WriteSeparatorValue(Editor.Settings);
 }
 
 // Flips a Y/N switch (any other byte stays) and shows it at its menu place.
@@ -115,8 +106,7 @@ static void FlipSwitch(uint8_t& flag, int row) {
     flag = 'Y';
   }
   MoveCursor(67, row);
-  char line[4] = {'|', '1', '5', static_cast<char>(flag)};
-  WriteColored(line, 4, false);
+  WriteWhiteByte(flag, false);
 }
 
 static void RunCommand(uint8_t letter) {

@@ -35,24 +35,12 @@ static void WriteItem(const char* item, bool newline) {
   WriteMenuItem(1, 9, 7, "<>", 2, item, std::strlen(item), newline);
 }
 
-// "|15" + a settings text, with a line end.
-template <size_t Capacity>
-static void WriteWhiteField(const ShortString<Capacity>& field, bool newline) {
-  TextBuffer line;
-  ClearText(line);
-  AppendText(line, "|15");
-  AppendField(line, field);
-  WriteColored(line.Data, line.Length, newline);
-}
-
-// "|15" + one byte.
-static void WriteWhiteByte(uint8_t byte, bool newline) {
+void WriteWhiteByte(uint8_t byte, bool newline) {
   char line[4] = {'|', '1', '5', static_cast<char>(byte)};
   WriteColored(line, 4, newline);
 }
 
-// The separator character in the separator colour, as the menu shows it.
-static void WriteSeparatorValue(const SettingsRecord& settings) {
+void WriteSeparatorValue(const SettingsRecord& settings) {
   char byte = static_cast<char>(settings.SeparatorChar);
   WriteInColor(settings.SeparatorColor, &byte, 1, true);
 }

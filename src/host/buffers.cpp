@@ -50,17 +50,6 @@ const uint8_t* ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, 
   return buffer.Data + (offset - buffer.Start);
 }
 
-int ReadBufferAt(ReadBuffer& buffer, int64_t offset, void* data, size_t count) {
-  if (count > sizeof buffer.Data) {
-    buffer.Position = offset + static_cast<int64_t>(count);
-    return ReadAt(buffer.File, offset, data, count);
-  }
-  int result;
-  const uint8_t* bytes = ReadBufferView(buffer, offset, count, result);
-  if (bytes != nullptr) std::memcpy(data, bytes, count);
-  return result;
-}
-
 void CloseReadBuffer(ReadBuffer& buffer) { CloseFile(buffer.File); }
 
 namespace {

@@ -90,9 +90,6 @@ struct ReadBuffer {
 int OpenReadBuffer(const char* dosName, size_t dosLength, ReadBuffer& buffer);
 // True when the position is at or beyond the file's size in bytes.
 bool ReadBufferAtEnd(ReadBuffer& buffer);
-// Reads count bytes at offset into data and moves the position behind them;
-// fewer than count is DosReadFault.
-int ReadBufferAt(ReadBuffer& buffer, int64_t offset, void* data, size_t count);
 // The count bytes at offset, straight from the buffer (valid until the next
 // read), and the position moved behind them; nullptr with result DosReadFault
 // when fewer than count bytes are there. count is at most the buffer's size.

@@ -124,11 +124,15 @@ TEST(HostFiles, ShortReadsAreError100) {
   static ReadBuffer buffer;
   ASSERT_EQ(OpenReadBuffer("five.dat", 8, buffer), DosOk);
   EXPECT_FALSE(ReadBufferAtEnd(buffer));
-  EXPECT_EQ(ReadBufferAt(buffer, 0, data, 2), DosOk);
-  EXPECT_EQ(ReadBufferAt(buffer, 2, data, 2), DosOk);
-  EXPECT_EQ(std::string(data, 2), "34");
+  int result;
+  EXPECT_NE(ReadBufferView(buffer, 0, 2, result), nullptr);
+  EXPECT_EQ(result, DosOk);
+  const uint8_t* bytes = ReadBufferView(buffer, 2, 2, result);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 2), "34");
   EXPECT_FALSE(ReadBufferAtEnd(buffer));
-  EXPECT_EQ(ReadBufferAt(buffer, 4, data, 2), DosReadFault);
+  EXPECT_EQ(ReadBufferView(buffer, 4, 2, result), nullptr);
+  EXPECT_EQ(result, DosReadFault);
   EXPECT_TRUE(ReadBufferAtEnd(buffer));
   CloseReadBuffer(buffer);
 }

@@ -1,5 +1,6 @@
-// The list file's layout: the heading, one padded line per user and the tail,
-// each line gathered in a small buffer and appended to the list file whole.
+// The list file's layout: the heading, one padded line per user and the tail.
+// Heading and tail lines are gathered in a small buffer and appended whole;
+// user lines are put together in place in the list file's own buffer.
 #include <bit>
 #include <cstring>
 
@@ -11,8 +12,8 @@ constexpr size_t SeparatorWidth = 79;
 constexpr size_t NameColumn = 34;
 constexpr size_t LocationColumn = 31;
 
-// One line of the list being put together. The longest line (a user line with
-// two 255-byte texts) stays well below the capacity.
+// A heading or tail line being put together. The longest (a heading with a
+// 255-byte board name) stays well below the capacity.
 struct ListLine {
   uint8_t Bytes[1024];
   size_t Count;

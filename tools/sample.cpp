@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commandline.h"
 #include "generator.h"
 #include "settings.h"
 
@@ -185,11 +186,24 @@ void AddGeneratedUsers(long count) {
   }
 }
 
+const ProgramText Program = {
+    "musterly-sample",
+    "usage: musterly-sample DIR [N]\n"
+    "Writes a sample board into DIR (created when missing): MUSTERLY.CFG, CONFIG.TG,\n"
+    "DATA/USERS.DAT with three dozen invented users, or with N generated ones\n"
+    "(0 to 3000000), and an empty TEXT folder for the list; then `cd DIR && musterly`.\n"
+    "  -h, --help     show this text and exit\n"
+    "  -V, --version  show the version and exit\n"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    ArgumentKind kind = ClassifyArgument(argv[i]);
+    if (kind != ArgumentKind::Operand) return AnswerArgument(Program, kind, argv[i]);
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: musterly-sample DIR [N]\n");
+    std::fprintf(stderr, "usage: musterly-sample DIR [N] (see 'musterly-sample --help')\n");
     return 2;
   }
   long generated = -1;

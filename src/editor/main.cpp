@@ -1,11 +1,26 @@
 // musterly-config: the full-screen settings editor for MUSTERLY.CFG.
 #include <cstdio>
 
+#include "commandline.h"
 #include "console.h"
 #include "editor.h"
 #include "host.h"
 
-int main() {
+namespace {
+
+const ProgramText Program = {
+    "musterly-config",
+    "usage: musterly-config [--help | --version]\n"
+    "Edits MUSTERLY.CFG in the current folder on an 80x25 terminal, creating it\n"
+    "with the defaults when it is missing; takes no arguments for its work.\n"
+    "  -h, --help     show this text and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "The keys are on the screen and in musterly-config(1).\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (int code = CheckNoArguments(Program, argc, argv); code >= 0) return code;
   if (!OpenConsole(ConsoleForEditor)) {
     std::fputs("musterly-config: needs a terminal (standard input and output must be a terminal, TERM set and not dumb)\n",
                stderr);

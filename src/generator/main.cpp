@@ -1,8 +1,23 @@
 // musterly: writes the board's user list file; no arguments, no key input.
+#include "commandline.h"
 #include "console.h"
 #include "generator.h"
 
-int main() {
+namespace {
+
+const ProgramText Program = {
+    "musterly",
+    "usage: musterly [--help | --version]\n"
+    "Writes the board's user list from MUSTERLY.CFG in the current folder and the\n"
+    "CONFIG.TG and USERS.DAT it names; takes no arguments for its work.\n"
+    "  -h, --help     show this text and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "Exit status 0 when the list was written; see musterly(1) for the others.\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (int code = CheckNoArguments(Program, argc, argv); code >= 0) return code;
   OpenConsole(ConsoleForGenerator);
   int code = RunGenerator();
   EndProgram(code);

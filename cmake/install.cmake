@@ -1,0 +1,40 @@
+# What `cmake --install` puts where, and the Debian package built from it.
+# Installed: the three programs into bin, their manual pages into man1, the
+# README, LICENSE and CHANGELOG into the doc folder, and the nightly-rebuild
+# examples (cron line, systemd service and timer) into the doc folder's examples.
+include(GNUInstallDirs)
+
+install(TARGETS musterly musterly-config musterly-sample RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/musterly.1 man/musterly-config.1 man/musterly-sample.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md LICENSE CHANGELOG DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES examples/musterly.cron examples/musterly.service examples/musterly.timer
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The Debian package: the same files under /usr, with the manual pages and the
+# changelog compressed and the licence as the copyright file, as Debian wants
+# them (cmake/debian-layout.cmake does that in CPack's staging folder).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME musterly)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PACKAGE_CONTACT "The Musterly team <musterly@users.noreply.github.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "user list creator for Telegard 3.0 bulletin boards")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "user list creator for Telegard 3.0 bulletin boards
+ musterly reads the CONFIG.TG and USERS.DAT of a Telegard 3.0 board run in
+ DOSBox, dosemu2 or Wine and writes a ready-made list of its users, with the
+ board's pipe colour codes, for the board to show to callers; it runs from
+ cron or a systemd timer. musterly-config is a full-screen editor for its
+ settings with a live colour preview; musterly-sample writes a sample board.")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian-layout.cmake)
+include(CPack)

@@ -1,0 +1,59 @@
+// Command-line answers: nothing here opens a file or changes the terminal.
+#include "commandline.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "settings.h"
+
+ArgumentKind ClassifyArgument(const char* argument) {
+  if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) return ArgumentKind::Help;
+  if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0) return ArgumentKind::Version;
+  if (argument[0] == '-' && argument[1] != '\0') return ArgumentKind::Unknown;
+  return ArgumentKind::Operand;
+}
+
+void QuoteArgument(const char* argument, char* text, size_t capacity) {
+  static const char Hex[] = "0123456789ABCDEF";
+  constexpr size_t Widest = 4;  // one byte as \xNN
+  size_t used = 0;
+  for (const char* at = argument; *at != '\0'; ++at) {
+    // Room for this byte at its widest, "..." and the terminator.
+    if (used + Widest + 4 > capacity) {
+      std::memcpy(text + used, "...", 3);
+      used += 3;
+      break;
+    }
+    unsigned char byte = static_cast<unsigned char>(*at);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      text[used++] = static_cast<char>(byte);
+    } else {
+      text[used++] = '\\';
+      text[used++] = 'x';
+      text[used++] = Hex[byte >> 4];
+      text[used++] = Hex[byte & 0x0F];
+    }
+  }
+  text[used] = '\0';
+}
+
+int AnswerArgument(const ProgramText& program, ArgumentKind kind, const char* argument) {
+  if (kind == ArgumentKind::Help) {
+    std::fputs(program.Usage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (kind == ArgumentKind::Version) {
+    std::printf("%s %s\n", program.Name, VersionText);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  char shown[80];
+  QuoteArgument(argument, shown, sizeof shown);
+  std::fprintf(stderr, "%s: %s '%s' (see '%s --help')\n", program.Name,
+               kind == ArgumentKind::Unknown ? "unknown option" : "unexpected argument", shown, program.Name);
+  return 2;
+}
+
+int CheckNoArguments(const ProgramText& program, int argc, char** argv) {
+  if (argc < 2) return -1;
+  return AnswerArgument(program, ClassifyArgument(argv[1]), argv[1]);
+}

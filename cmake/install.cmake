@@ -28,13 +28,11 @@ set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "user list creator for Telegard 3.0 bulletin boards
- musterly reads the CONFIG.TG and USERS.DAT of a Telegard 3.0 board run in
- DOSBox, dosemu2 or Wine and writes a ready-made list of its users, with the
- board's pipe colour codes, for the board to show to callers; it runs from
- cron or a systemd timer. musterly-config is a full-screen editor for its
- settings with a live colour preview; musterly-sample writes a sample board.")
+set(CPACK_PACKAGE_DESCRIPTION
+    "musterly reads the CONFIG.TG and USERS.DAT of a Telegard 3.0 board run in
+DOSBox, dosemu2 or Wine and writes a ready-made list of its users, with the
+board's pipe colour codes, for the board to show to callers; it runs from
+cron or a systemd timer. musterly-config is a full-screen editor for its
+settings with a live colour preview; musterly-sample writes a sample board.")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian-layout.cmake)
 include(CPack)

@@ -1,0 +1,63 @@
+// The shared command line: which words are options, and how a refused
+// argument is shown on standard error without a raw byte reaching the terminal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "commandline.h"
+
+namespace {
+
+TEST(CommandLine, ClassifiesEveryKindOfWord) {
+  struct Case {
+    const char* Argument;
+    ArgumentKind Kind;
+  };
+  const Case cases[] = {
+      {"--help", ArgumentKind::Help},      {"-h", ArgumentKind::Help},
+      {"--version", ArgumentKind::Version}, {"-V", ArgumentKind::Version},
+      {"-v", ArgumentKind::Unknown},       {"--HELP", ArgumentKind::Unknown},
+      {"--help=1", ArgumentKind::Unknown}, {"-hV", ArgumentKind::Unknown},
+      {"--", ArgumentKind::Unknown},       {"-", ArgumentKind::Operand},
+      {"", ArgumentKind::Operand},         {"board", ArgumentKind::Operand},
+      {"help", ArgumentKind::Operand},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassifyArgument(c.Argument), c.Kind) << "argument [" << c.Argument << "]";
+}
+
+TEST(CommandLine, QuotesEveryByteOutsidePrintableAscii) {
+  struct Case {
+    const char* Argument;
+    const char* Shown;
+  };
+  const Case cases[] = {
+      {"--bogus", "--bogus"},
+      {"\x1b[2J", "\\x1B[2J"},
+      {"a\\b", "a\\x5Cb"},
+      {"\xc3\xa9t\xff\x7f", "\\xC3\\xA9t\\xFF\\x7F"},
+      {"tab\there", "tab\\x09here"},
+  };
+  for (const Case& c : cases) {
+    char shown[80];
+    QuoteArgument(c.Argument, shown, sizeof shown);
+    EXPECT_STREQ(shown, c.Shown) << "argument [" << c.Argument << "]";
+  }
+}
+
+TEST(CommandLine, CutsALongArgumentToFitItsBuffer) {
+  for (size_t capacity : {8u, 16u, 80u}) {
+    for (const char* fill : {"x", "\x01"}) {
+      std::string argument;
+      for (int i = 0; i < 200; ++i) argument += fill;
+      char shown[80];
+      std::memset(shown, '#', sizeof shown);
+      QuoteArgument(argument.c_str(), shown, capacity);
+      const size_t length = std::strlen(shown);
+      EXPECT_LT(length, capacity) << "capacity " << capacity;
+      EXPECT_EQ(std::string(shown + length - 3), "...") << "capacity " << capacity;
+    }
+  }
+}
+
+}  // namespace

@@ -1,11 +1,14 @@
 # Front door: `make demo` builds everything and runs musterly on the sample
-# board; `make test` builds and runs every test (plain and sanitizer builds).
+# board; `make test` builds and runs every test (plain and sanitizer builds);
+# `make install` and `make package` install the programs or build the .deb.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all build demo test test-plain test-sanitize bench clean
+.PHONY: all build demo test test-plain test-sanitize bench install package clean
 
 all: build
 
@@ -16,7 +19,7 @@ build:
 demo: build
 	rm -rf demo
 	$(BUILD)/tools/musterly-sample demo
-	cd demo && ../$(BUILD)/src/generator/musterly; echo "musterly exit code: $$?"
+	cd demo && ../$(BUILD)/src/generator/musterly || { code=$$?; echo "musterly failed with exit code $$code" >&2; exit $$code; }
 	@echo "The list was written to demo/TEXT/MUSTERLY.MSG:"; ls -l demo/TEXT/MUSTERLY.MSG
 
 test: test-plain test-sanitize
@@ -31,6 +34,15 @@ test-sanitize:
 
 bench: build
 	bash bench/run.sh $(BUILD)
+
+# DESTDIR stages the files under another root (for packagers); PREFIX is where
+# they are to live.
+install: build
+	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, written into $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) demo

@@ -3,6 +3,7 @@
 // after one colour has changed. The menu comes from the menu table, the
 // preview from the list layout with its sample values.
 #include <cstring>
+#include <initializer_list>
 
 #include "console.h"
 #include "editor.h"
@@ -79,14 +80,28 @@ static void WriteSeparatorRow(const SettingsRecord& settings, bool newline) {
   if (newline) NewLine();
 }
 
-static void WriteHeadingRow(const SettingsRecord& settings) {
+// A piece of a preview row: "|" + its colour (none: the colour before goes
+// on), then its text.
+struct RowPiece {
+  const ColorCode* Color;
+  const char* Text;
+  size_t Length;
+};
+
+static RowPiece Piece(const ColorCode* color, const char* text) { return {color, text, std::strlen(text)}; }
+
+static void WriteRow(std::initializer_list<RowPiece> pieces, bool newline) {
   TextBuffer line;
   ClearText(line);
-  AppendColor(line, settings.HeaderColor);
-  AppendText(line, HeadingText);
-  AppendColor(line, settings.BbsNameColor);
-  AppendText(line, PreviewBbsName);
-  WriteColored(line.Data, line.Length, true);
+  for (const RowPiece& piece : pieces) {
+    if (piece.Color != nullptr) AppendColor(line, *piece.Color);
+    AppendText(line, piece.Text, piece.Length);
+  }
+  WriteColored(line.Data, line.Length, newline);
+}
+
+static void WriteHeadingRow(const SettingsRecord& settings) {
+  WriteRow({Piece(&settings.HeaderColor, HeadingText), Piece(&settings.BbsNameColor, PreviewBbsName)}, true);
 }
 
 static void WriteTitleRow(const SettingsRecord& settings) {
@@ -124,16 +139,9 @@ static void WriteSampleRow(const SettingsRecord& settings) {
 }
 
 static void WriteTotalRow(const SettingsRecord& settings) {
-  TextBuffer line;
-  ClearText(line);
-  AppendColor(line, settings.Footer1Color);
-  AppendText(line, TotalLead);
-  AppendColor(line, settings.TotalUsersColor);
-  AppendText(line, PreviewTotal);
-  AppendText(line, TotalTail, PreviewTotalSpill);
-  AppendColor(line, settings.Footer1Color);
-  AppendText(line, TotalTail + PreviewTotalSpill);
-  WriteColored(line.Data, line.Length, true);
+  WriteRow({Piece(&settings.Footer1Color, TotalLead), Piece(&settings.TotalUsersColor, PreviewTotal),
+            RowPiece{nullptr, TotalTail, PreviewTotalSpill}, Piece(&settings.Footer1Color, TotalTail + PreviewTotalSpill)},
+           true);
 }
 
 static void WriteCreditRow(const SettingsRecord& settings) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "layout.h"
 #include "settings.h"
 
 // Longest line ReadLine accepts.
@@ -47,11 +48,6 @@ void AppendField(TextBuffer& text, const ShortString<Capacity>& field) {
 // Appends spaces until the text is width long.
 void PadText(TextBuffer& text, size_t width);
 
-// Sample user of the preview.
-constexpr const char* SampleName = "Sample User";
-// Sample location of the preview.
-constexpr const char* SampleLocation = "Anytown, ST";
-
 // Writes text obeying its pipe colour codes (|00-|15 foreground, |16-|23
 // background); a bar and the two characters after it are never shown.
 void WriteColored(const char* text, size_t length, bool newline);
@@ -73,28 +69,90 @@ uint8_t ReadCommandKey(const char* allowed, size_t allowedLength);
 // Reads a line of at most maxLength (1-255) bytes into text, echoing it;
 // Enter ends it, Escape cancels it (returns 0). Returns the length.
 size_t ReadLine(int maxLength, uint8_t* text);
-// Shows the palette on row 16 and the prompt on row 15, then reads a colour
-// code from 01 to 15 into code, ended by Enter.
+// Shows the palette on the palette row and the prompt on the input row, then
+// reads a colour code from 01 to 15 into code, ended by Enter.
 void ReadColorCode(const char* noun, size_t nounLength, uint8_t (&code)[2]);
 
-// Writes "|15" + a settings text through WriteColored: a menu value in white.
-template <size_t Capacity>
-void WriteWhiteField(const ShortString<Capacity>& field, bool newline) {
-  TextBuffer line;
-  ClearText(line);
-  AppendText(line, "|15", 3);
-  AppendField(line, field);
-  WriteColored(line.Data, line.Length, newline);
-}
-// Writes "|15" + one byte through WriteColored.
-void WriteWhiteByte(uint8_t byte, bool newline);
-// Writes the separator character in the separator colour, with a line end, as the menu shows it.
-void WriteSeparatorValue(const SettingsRecord& settings);
+// Every entry prompt starts so, followed by what it asks for.
+constexpr const char* EntryPromptLead = "Enter new ";
 
+// Screen rows outside the menu.
+constexpr int CommandRow = 13;  // the command prompt
+constexpr int InputRow = 15;    // entry prompts and typing
+constexpr int PaletteRow = 16;  // the palette during a colour entry
+// The preview shows lines 2 to 9 of a one-user list with the sample values.
+constexpr int HeadingRow = 18;
+constexpr int TitleRow = 20;
+constexpr int FirstSeparatorRow = 21;
+constexpr int SampleRow = 22;
+constexpr int SecondSeparatorRow = 23;
+constexpr int TotalRow = 24;
+constexpr int CreditRow = 25;
+
+// What a menu letter edits, and so how its entry and its value work.
+enum class ItemKind : uint8_t {
+  Path,       // a text read as a line, upper-cased, always ending in '\'
+  Name,       // a text read as a line, upper-cased
+  Character,  // one byte, shown in the separator's colour
+  Color,      // a two-digit colour code; its preview pieces are redrawn
+  Switch,     // a Y/N byte flipped by the letter
+  Reset,      // every setting back to its default
+  Quit,       // save and end
+};
+
+// What a colour change rewrites in the preview.
+enum class PieceKind : uint8_t {
+  None,
+  Text,            // Text at Column, Row, without its trailing blanks
+  SeparatorValue,  // the separator character at its menu place
+  Separator,       // the separator row Row, in full
+  Total,           // the total row, in full
+  Credit,          // the credit row, in full
+};
+
+struct PreviewPiece {
+  PieceKind Kind;
+  int Column;
+  int Row;
+  const char* Text;
+};
+
+// One menu letter: where and how it is shown, what it edits and redraws.
+struct MenuItem {
+  const char* Label;  // key letter, then the label: "APath to CONFIG.TG  : "
+  int Column;         // where the item starts
+  int Row;
+  ItemKind Kind;
+  size_t Field;       // offset of the setting in SettingsRecord (Reset, Quit: none)
+  const char* Noun;   // what its entry prompt asks for
+  size_t Capacity;    // characters the setting holds, the most an entry takes
+  PreviewPiece Pieces[3];
+};
+
+constexpr size_t MenuItemCount = 17;
+// The menu, A to Q: left column A-I from row 3, right column J-Q from row 4.
+extern const MenuItem MenuItems[MenuItemCount];
+
+// The item of a command letter, or nullptr.
+const MenuItem* FindMenuItem(uint8_t letter);
+// The column where an item's value starts, behind "<K> label".
+int ValueColumn(const MenuItem& item);
+// The characters of a text or colour item's setting and how many count.
+const uint8_t* FieldChars(const SettingsRecord& settings, const MenuItem& item);
+size_t FieldLength(const SettingsRecord& settings, const MenuItem& item);
+// Stores a text or colour into an item's setting, cut to its capacity.
+void StoreField(SettingsRecord& settings, const MenuItem& item, const uint8_t* text, size_t length);
+// The byte of a character or switch item's setting.
+uint8_t& FieldByte(SettingsRecord& settings, const MenuItem& item);
+const uint8_t& FieldByte(const SettingsRecord& settings, const MenuItem& item);
+
+// Writes an item's value at the cursor as the menu shows it; a colour code
+// always ends its line, the others only when newline is set.
+void WriteItemValue(const MenuItem& item, const SettingsRecord& settings, bool newline);
 // Draws the whole editor screen: title, menu with values, preview.
 void DrawEditorScreen(const SettingsRecord& settings);
-// Redraws a changed colour item (C, D, F-M) in the menu and the preview,
-// then clears rows 15 and 16.
+// Redraws a changed colour item (C, D, F-M) in the menu and its preview
+// pieces, then clears the input and palette rows.
 void RedrawAfterColor(uint8_t item, const SettingsRecord& settings);
 // Reads a new colour for item letter (C, D, F-M) into the edited record and redraws.
 void EditColor(uint8_t letter);

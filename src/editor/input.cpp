@@ -64,11 +64,11 @@ static bool AcceptsDigit(const uint8_t (&code)[2], size_t count, uint8_t key) {
 }
 
 void ReadColorCode(const char* noun, size_t nounLength, uint8_t (&code)[2]) {
-  MoveCursor(1, 16);
+  MoveCursor(1, PaletteRow);
   WriteColored("|07[|0101|0202|0303|0404|0505|0606|0707|0808|0909|1010|1111|1212|1313|1414|1515|07]", true);
-  MoveCursor(1, 15);
+  MoveCursor(1, InputRow);
   SetForeground(9);
-  PutText("Enter new ");
+  PutText(EntryPromptLead);
   PutText(noun, nounLength);
   PutText(" color: ");
   SetForeground(15);

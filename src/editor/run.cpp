@@ -7,51 +7,28 @@
 
 EditorState Editor;
 
-static constexpr const char CommandLetters[] = "ABCDEFGHIJKLMNOPQ";
-
-// The prompt noun and the settings field of each colour item.
-struct ColorItem {
-  uint8_t Letter;
-  const char* Noun;
-  ColorCode SettingsRecord::* Field;
-};
-
-static constexpr ColorItem ColorItems[] = {
-    {'C', "header", &SettingsRecord::HeaderColor},
-    {'D', "BBS name", &SettingsRecord::BbsNameColor},
-    {'F', "separator", &SettingsRecord::SeparatorColor},
-    {'G', "user name", &SettingsRecord::UserNameColor},
-    {'H', "user location", &SettingsRecord::LocationColor},
-    {'I', "user gender", &SettingsRecord::GenderColor},
-    {'J', "user last on", &SettingsRecord::LastOnColor},
-    {'K', "footer 1", &SettingsRecord::Footer1Color},
-    {'L', "footer 2", &SettingsRecord::Footer2Color},
-    {'M', "total users", &SettingsRecord::TotalUsersColor},
-};
-
 void EditColor(uint8_t letter) {
-  for (const ColorItem& item : ColorItems) {
-    if (item.Letter != letter) continue;
-    ReadColorCode(item.Noun, std::strlen(item.Noun), Editor.ColorBuffer);
-    StoreText(Editor.Settings.*(item.Field), Editor.ColorBuffer, 2);
-    RedrawAfterColor(letter, Editor.Settings);
-    return;
-  }
+  const MenuItem* item = FindMenuItem(letter);
+  if (item == nullptr || item->Kind != ItemKind::Color) return;
+  ReadColorCode(item->Noun, std::strlen(item->Noun), Editor.ColorBuffer);
+  StoreField(Editor.Settings, *item, Editor.ColorBuffer, sizeof(Editor.ColorBuffer));
+  RedrawAfterColor(letter, Editor.Settings);
 }
 
 static void ClearInputRow() {
-  MoveCursor(1, 15);
+  MoveCursor(1, InputRow);
   ClearToEndOfLine();
 }
 
-static void WritePromptText(const char* text) { WritePrompt(9, 15, text, std::strlen(text)); }
-
-// Shows a settings text in white at its menu place, over a blanked field.
-template <size_t Capacity>
-static void ShowTextValue(const ShortString<Capacity>& field, int row) {
-  MoveCursor(26, row);
-  BlankField(static_cast<int>(Capacity));
-  WriteWhiteField(field, true);
+// "Enter new " + what the item asks for + ": ", then white for the typing.
+static void WriteEntryPrompt(const MenuItem& item) {
+  TextBuffer prompt;
+  ClearText(prompt);
+  AppendText(prompt, EntryPromptLead);
+  AppendText(prompt, item.Noun);
+  AppendText(prompt, ": ");
+  MoveCursor(1, InputRow);
+  WritePrompt(9, 15, prompt.Data, prompt.Length);
 }
 
 static void UpperCaseText(uint8_t* text, size_t length) {
@@ -60,68 +37,59 @@ static void UpperCaseText(uint8_t* text, size_t length) {
   }
 }
 
-static void EditConfigPath() {
-  MoveCursor(1, 15);
-  WritePromptText("Enter new CONFIG.TG path: ");
+// A path or name: read as a line, upper-cased, shown in white over its blanked field.
+static void EnterText(const MenuItem& item) {
+  WriteEntryPrompt(item);
   uint8_t* text = Editor.LineBuffer;
-  size_t length = ReadLine(40, text);
+  size_t length = ReadLine(static_cast<int>(item.Capacity), text);
   if (length > 0) {
-    if (text[length - 1] != '\\') text[length++] = '\\';
+    if (item.Kind == ItemKind::Path && text[length - 1] != '\\') text[length++] = '\\';
     UpperCaseText(text, length);
-    // A 40-character path loses the appended backslash here.
-    StoreText(Editor.Settings.ConfigPath, text, length);
+    // A path as long as its field loses the appended backslash here.
+    StoreField(Editor.Settings, item, text, length);
   }
   ClearInputRow();
-  ShowTextValue(Editor.Settings.ConfigPath, 3);
+  MoveCursor(ValueColumn(item), item.Row);
+  BlankField(static_cast<int>(item.Capacity));
+  WriteItemValue(item, Editor.Settings, true);
 }
 
-static void EditOutputFile() {
-  MoveCursor(1, 15);
-  WritePromptText("Enter new output file: ");
-  uint8_t* text = Editor.LineBuffer;
-  size_t length = ReadLine(12, text);
-  if (length > 0) {
-    UpperCaseText(text, length);
-    StoreText(Editor.Settings.OutputFile, text, length);
-  }
+static void EnterCharacter(const MenuItem& item) {
+  static_assert(sizeof(Editor.SeparatorBuffer) == 1);
+  WriteEntryPrompt(item);
+  if (ReadLine(1, Editor.SeparatorBuffer) > 0) FieldByte(Editor.Settings, item) = Editor.SeparatorBuffer[0];
   ClearInputRow();
-  ShowTextValue(Editor.Settings.OutputFile, 4);
-}
-
-static void EditSeparator() {
-  MoveCursor(1, 15);
-  WritePromptText("Enter new separator: ");
-  if (ReadLine(1, Editor.SeparatorBuffer) > 0) Editor.Settings.SeparatorChar = Editor.SeparatorBuffer[0];
-  ClearInputRow();
-  MoveCursor(26, 7);
+  MoveCursor(ValueColumn(item), item.Row);
   // Only the menu value: the preview's separator rows keep the old character.
-  WriteSeparatorValue(Editor.Settings);
+  WriteItemValue(item, Editor.Settings, true);
 }
 
 // Flips a Y/N switch (any other byte stays) and shows it at its menu place.
-static void FlipSwitch(uint8_t& flag, int row) {
+static void FlipSwitch(const MenuItem& item) {
+  uint8_t& flag = FieldByte(Editor.Settings, item);
   if (flag == 'Y') {
     flag = 'N';
   } else if (flag == 'N') {
     flag = 'Y';
   }
-  MoveCursor(67, row);
-  WriteWhiteByte(flag, false);
+  MoveCursor(ValueColumn(item), item.Row);
+  WriteItemValue(item, Editor.Settings, false);
 }
 
 static void RunCommand(uint8_t letter) {
-  switch (letter) {
-    case 'A': EditConfigPath(); break;
-    case 'B': EditOutputFile(); break;
-    case 'E': EditSeparator(); break;
-    case 'N': FlipSwitch(Editor.Settings.ClearScreenMci, 8); break;
-    case 'O': FlipSwitch(Editor.Settings.UseColorCodes, 9); break;
-    case 'P':
+  const MenuItem* item = FindMenuItem(letter);
+  if (item == nullptr) return;
+  switch (item->Kind) {
+    case ItemKind::Path:
+    case ItemKind::Name: EnterText(*item); break;
+    case ItemKind::Character: EnterCharacter(*item); break;
+    case ItemKind::Color: EditColor(letter); break;
+    case ItemKind::Switch: FlipSwitch(*item); break;
+    case ItemKind::Reset:
       ResetToDefaults(Editor.Settings);
       DrawEditorScreen(Editor.Settings);
       break;
-    case 'Q': Editor.Quit = true; break;
-    default: EditColor(letter); break;
+    case ItemKind::Quit: Editor.Quit = true; break;
   }
 }
 
@@ -144,12 +112,15 @@ static void CreateDefaultSettings() {
 int RunEditor() {
   std::memset(&Editor, 0, sizeof(Editor));
   if (!LoadSettings(SettingsFileName, Editor.Settings)) CreateDefaultSettings();
+  char letters[MenuItemCount];
+  for (size_t i = 0; i < MenuItemCount; ++i) letters[i] = MenuItems[i].Label[0];
   DrawEditorScreen(Editor.Settings);
   while (!Editor.Quit) {
-    MoveCursor(1, 13);
+    MoveCursor(1, CommandRow);
     ClearToEndOfLine();
-    WritePromptText("Command (A-Q): ");
-    Editor.Command = ReadCommandKey(CommandLetters, sizeof(CommandLetters) - 1);
+    const char* prompt = "Command (A-Q): ";
+    WritePrompt(9, 15, prompt, std::strlen(prompt));
+    Editor.Command = ReadCommandKey(letters, MenuItemCount);
     RunCommand(Editor.Command);
   }
   SaveSettings(SettingsFileName, Editor.Settings);

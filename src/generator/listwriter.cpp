@@ -1,16 +1,19 @@
-// The list file's layout: the heading, one padded line per user and the tail.
+// The list file: the heading, one padded line per user and the tail, laid out
+// as the shared list layout says.
 // Heading and tail lines are gathered in a small buffer and appended whole;
 // user lines are put together in place in the list file's own buffer.
 #include <bit>
 #include <cstring>
 
 #include "generator.h"
+#include "layout.h"
 
 namespace {
 
-constexpr size_t SeparatorWidth = 79;
-constexpr size_t NameColumn = 34;
-constexpr size_t LocationColumn = 31;
+constexpr size_t SeparatorWidth = SeparatorLength;
+constexpr size_t NameColumn = ListColumns[ColumnUserName].UserWidth;
+constexpr size_t LocationColumn = ListColumns[ColumnLocation].UserWidth;
+constexpr size_t SexPadding = ListColumns[ColumnSex].UserWidth - 1;  // behind the one sex byte
 
 // A heading or tail line being put together. The longest (a heading with a
 // 255-byte board name) stays well below the capacity.
@@ -61,6 +64,7 @@ void AddSeparator(ListLine& line, const SettingsRecord& settings, bool colorCode
 // piece's own bytes only.
 constexpr size_t Block = 16;
 constexpr size_t MaxPadding = 48;  // at least the widest column, a whole number of blocks
+static_assert(MaxPadding >= NameColumn && MaxPadding >= LocationColumn && MaxPadding % Block == 0);
 // Reads behind a user text of up to 255 characters: block copies reach 256
 // bytes, 8-byte word scans 255 + 7.
 constexpr size_t UserTextReach = 256 > 255 + 7 ? 256 : 255 + 7;
@@ -197,8 +201,7 @@ ShortString<255> StripColorCodes(TextView text) {
 }
 
 size_t NamePadding(size_t visibleLength) {
-  // Characters 33 to 35 of a long name are not counted.
-  size_t counted = visibleLength <= 32 ? visibleLength : visibleLength <= 35 ? 32 : visibleLength - 3;
+  size_t counted = CountedNameLength(visibleLength);
   return counted >= NameColumn ? 0 : NameColumn - counted;
 }
 
@@ -209,25 +212,22 @@ size_t LocationPadding(size_t visibleLength) {
 void WriteHead(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes,
                const BbsConfigRecord& config) {
   ListLine line{};
-  if (colorCodes && IsYes(settings.ClearScreenMci)) AddText(line, "~SC");
+  if (colorCodes && IsYes(settings.ClearScreenMci)) AddText(line, ClearScreenCode);
   EndLine(file, line);
 
   AddColor(line, colorCodes, settings.HeaderColor);
-  AddText(line, "Complete Listing of Users on ");
+  AddText(line, HeadingText);
   AddColor(line, colorCodes, settings.BbsNameColor);
   AddView(line, BbsText(config, BbsConfigOffsets::BbsName));
   EndLine(file, line);
 
   EndLine(file, line);
 
-  AddColor(line, colorCodes, settings.UserNameColor);
-  AddText(line, "User Name                         ");
-  AddColor(line, colorCodes, settings.LocationColor);
-  AddText(line, "Calling From                  ");
-  AddColor(line, colorCodes, settings.GenderColor);
-  AddText(line, "Sex   ");
-  AddColor(line, colorCodes, settings.LastOnColor);
-  AddText(line, "Last Call");
+  for (const ListColumn& column : ListColumns) {
+    AddColor(line, colorCodes, settings.*(column.Color));
+    AddText(line, column.Title);
+    AddRepeated(line, ' ', TitlePadding(column));
+  }
   EndLine(file, line);
 
   AddSeparator(line, settings, colorCodes);
@@ -252,7 +252,7 @@ void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool color
 
   out = PutUserColor(out, colorCodes, settings.GenderColor);
   *out++ = UserSex(user);
-  out = PutPadding(out, 5);
+  out = PutPadding(out, SexPadding);
 
   out = PutUserColor(out, colorCodes, settings.LastOnColor);
   out += PutLastCall(out, UserLastOn(user));
@@ -267,17 +267,14 @@ void WriteTail(ReplaceFile& file, const SettingsRecord& settings, bool colorCode
   EndLine(file, line);
 
   AddColor(line, colorCodes, settings.Footer1Color);
-  AddText(line, "Total of ");
+  AddText(line, TotalLead);
   AddColor(line, colorCodes, settings.TotalUsersColor);
   AddDecimal(line, total);
   AddColor(line, colorCodes, settings.Footer1Color);
-  AddText(line, " users listed.");
+  AddText(line, TotalTail);
   EndLine(file, line);
 
   AddColor(line, colorCodes, settings.Footer2Color);
-  AddText(line, "Created by MUSTERLY v");
-  AddText(line, VersionText);
-  AddText(line, " ");
-  AddText(line, CreditText);
+  for (const char* piece : CreditPieces) AddText(line, piece);
   EndLine(file, line);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "console.h"
+#include "host.h"
 
 // Where the grid goes.
 enum ConsoleBackEnd {
@@ -50,6 +51,8 @@ struct ConsoleState {
   bool NoticeShown;    // the too-small notice is what the terminal shows
   bool TimedPresents;  // grid writes bring the terminal up to date now and then
   bool Interrupted;    // the program ends for the interrupt key
+  char Report[40];     // the run-time error report shown, repeated on the shell's screen
+  size_t ReportLength;
   int TerminalColumns;
   int TerminalRows;
   int CaptureColumns;  // the size a capture console claims
@@ -80,8 +83,8 @@ struct ConsoleState {
 // The one console of the program.
 extern ConsoleState Console;
 
-// Set by the signal handlers, read by the program's flow.
-extern volatile sig_atomic_t InterruptSignal;  // SIGINT, SIGTERM or SIGHUP noted
+// Set by the signal handlers, read by the program's flow (the termination
+// signal itself is noted in the host's NotedSignal).
 extern volatile sig_atomic_t StopSignal;       // SIGTSTP noted (editor)
 extern volatile sig_atomic_t ContinueSignal;   // SIGCONT noted
 extern volatile sig_atomic_t ResizeSignal;     // SIGWINCH noted
@@ -104,9 +107,10 @@ void UpdateEmergencyRestore();
 // Gives up the terminal, stops the program, and takes it up again on resume.
 void SuspendConsole();
 
-// The interrupt check every screen write and key read makes first.
+// The interrupt check every screen write and key read makes first. Once the
+// run's outcome is settled a signal changes nothing.
 inline void CheckInterrupt() {
-  if (InterruptSignal != 0) EndForSignal();
+  if (NotedSignal != 0 && !OutcomeSettled()) EndForSignal();
 }
 
 // Terminal back end (terminal.cpp).

@@ -23,7 +23,7 @@ int64_t NowMs() {
 
 // Standard input has ended or failed: the terminal is gone.
 [[noreturn]] void EndForHangUp() {
-  InterruptSignal = SIGHUP;
+  NotedSignal = SIGHUP;
   EndForSignal();
 }
 

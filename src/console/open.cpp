@@ -1,5 +1,7 @@
 // Opening and closing the console: choosing the back end, the exit step and
 // the run-time error report writer, and undoing every terminal change.
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,7 +17,8 @@ namespace {
 // Everything back to a blank grid in light grey on black, cursor at 1,1.
 void ResetConsole(ConsoleBackEnd backEnd, ConsoleKind kind) {
   std::memset(&Console, 0, sizeof Console);
-  InterruptSignal = 0;
+  NotedSignal = 0;
+  SetOutcomeSettled(false);
   StopSignal = 0;
   ContinueSignal = 0;
   ResizeSignal = 0;
@@ -38,6 +41,9 @@ void ResetConsole(ConsoleBackEnd backEnd, ConsoleKind kind) {
 
 // The run-time error report goes through the grid, after what the screen has.
 void ReportText(const char* text, size_t length) {
+  if (length > sizeof Console.Report) length = sizeof Console.Report;
+  std::memcpy(Console.Report, text, length);
+  Console.ReportLength = length;
   PresentConsole();
   PutText(text, length);
 }
@@ -51,6 +57,7 @@ void FinishOpen() {
   UpdateEmergencyRestore();
   AddExitStep(CloseConsole);
   SetReportWriter(&GridReportWriter);
+  SetSignalEnd(EndForSignal);
 }
 
 // A console left open by an earlier test is closed before the next opens.
@@ -63,9 +70,20 @@ bool UsableTerminal() {
   return isatty(STDOUT_FILENO) && term != nullptr && term[0] != 0 && std::strcmp(term, "dumb") != 0;
 }
 
+// A standard stream closed by the caller is opened on /dev/null, so no file
+// the program opens later takes its number and receives screen output.
+void FillStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
+
 }  // namespace
 
 bool OpenConsole(ConsoleKind kind) {
+  FillStandardStreams();
   const bool terminal = UsableTerminal();
   struct termios saved;
   if (kind == ConsoleForEditor) {
@@ -108,9 +126,14 @@ void CloseConsole() {
     const bool leavesAlternate = Console.AltScreen;
     PresentConsole();
     SendRestore();
-    // The "^C" of an interrupt went to the alternate screen, which is gone now:
-    // repeat it on the shell's screen, where an interrupted command shows it.
+    // The "^C" of an interrupt and a run-time error report went to the
+    // alternate screen, which is gone now: repeat them on the shell's screen,
+    // where the shell shows what a command said last.
     if (leavesAlternate && Console.Interrupted) SendBytes("^C\r\n", 4);
+    if (leavesAlternate && Console.ReportLength > 0) {
+      SendBytes(Console.Report, Console.ReportLength);
+      SendBytes("\r\n", 2);
+    }
     FlushOutput();
   }
   LeaveRawMode();
@@ -119,5 +142,6 @@ void CloseConsole() {
   Console.Open = false;
   UpdateEmergencyRestore();
   SetReportWriter(nullptr);
+  SetSignalEnd(nullptr);
   RemoveExitStep(CloseConsole);
 }

@@ -11,7 +11,6 @@
 #include "consolestate.h"
 #include "host.h"
 
-volatile sig_atomic_t InterruptSignal = 0;
 volatile sig_atomic_t StopSignal = 0;
 volatile sig_atomic_t ContinueSignal = 0;
 volatile sig_atomic_t ResizeSignal = 0;
@@ -35,6 +34,10 @@ SavedAction Saved[16];
 int SavedCount = 0;
 
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals a sysop (or the system) sends to end a run: each ends it the same
+// clean way. Those a shell or nohup may have set to be ignored stay ignored.
+constexpr int EndingSignals[] = {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+constexpr int IgnorableEndingSignals[] = {SIGINT, SIGHUP, SIGQUIT};
 
 void WakeFlow() {
   if (PipeFds[1] < 0) return;
@@ -46,7 +49,7 @@ void WakeFlow() {
 }
 
 void OnInterrupt(int signal) {
-  InterruptSignal = signal;
+  NotedSignal = signal;
   WakeFlow();
 }
 
@@ -85,13 +88,15 @@ void OnCrash(int signal) {
 
 // Installs a handler, keeping the old disposition. With keepIgnored, a
 // signal the caller chose to ignore (nohup, a background job) stays ignored.
+// No call is restarted after a handler: a blocking call ends with EINTR, so
+// a signal acts at once.
 void Install(int signal, void (*handler)(int), bool keepIgnored) {
   if (SavedCount >= static_cast<int>(sizeof Saved / sizeof Saved[0])) return;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = 0;
   SavedAction& saved = Saved[SavedCount];
   if (sigaction(signal, nullptr, &saved.Action) != 0) return;
   if (keepIgnored && saved.Action.sa_handler == SIG_IGN) return;
@@ -113,10 +118,12 @@ void InstallSignalHandlers(bool terminal, bool stopHandling) {
     PipeFds[0] = -1;
     PipeFds[1] = -1;
   }
-  Install(SIGINT, OnInterrupt, true);
-  Install(SIGHUP, OnInterrupt, true);
-  Install(SIGTERM, OnInterrupt, false);
+  for (int signal : IgnorableEndingSignals) Install(signal, OnInterrupt, true);
+  for (int signal : EndingSignals) Install(signal, OnInterrupt, false);
+  // A closed pipe and a file size limit show as failed writes (the size limit
+  // as the write fault, 101) instead of ending the process unclean.
   Install(SIGPIPE, SIG_IGN, false);
+  Install(SIGXFSZ, SIG_IGN, false);
   if (!terminal) return;
   Install(SIGWINCH, OnResize, false);
   Install(SIGCONT, OnContinue, false);
@@ -161,8 +168,8 @@ void UpdateEmergencyRestore() {
 }
 
 void EndForSignal() {
-  const int signal = InterruptSignal == 0 ? SIGINT : InterruptSignal;
-  InterruptSignal = 0;
+  const int signal = NotedSignal == 0 ? SIGINT : NotedSignal;
+  NotedSignal = 0;
   DiscardKeys();
   if (signal == SIGINT) {
     Console.Interrupted = true;
@@ -174,7 +181,7 @@ void EndForSignal() {
 }
 
 void EndForExhaustedScript() {
-  InterruptSignal = SIGINT;
+  NotedSignal = SIGINT;
   EndForSignal();
 }
 
@@ -198,4 +205,4 @@ void SuspendConsole() {
   PresentConsole();
 }
 
-void RaiseInterrupt() { InterruptSignal = SIGINT; }
+void RaiseInterrupt() { NotedSignal = SIGINT; }

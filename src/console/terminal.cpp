@@ -225,7 +225,14 @@ void FlushOutput() {
       count -= static_cast<size_t>(put);
       continue;
     }
-    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EINTR) {
+      // A terminal paused with Ctrl-S takes nothing: a termination signal
+      // gives up the rest of the output and ends the run.
+      if (NotedSignal == 0) continue;
+      Console.OutputDead = true;
+      CheckInterrupt();
+      return;
+    }
     if (put < 0 && errno == EAGAIN) {
       struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
       if (poll(&out, 1, 1000) > 0) continue;

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "editor.h"
+#include "host.h"
 
 EditorState Editor;
 
@@ -124,6 +125,8 @@ int RunEditor() {
     RunCommand(Editor.Command);
   }
   SaveSettings(SettingsFileName, Editor.Settings);
+  // Saved: a signal from here on no longer changes the outcome.
+  SetOutcomeSettled(true);
   ClearScreen();
   return 0;
 }

@@ -73,10 +73,18 @@ size_t JoinDosName(TextView folder, TextView file, char (&name)[JoinedNameCapaci
   return length;
 }
 
+size_t ConfigFileDosName(const SettingsRecord& settings, char (&name)[JoinedNameCapacity]) {
+  return JoinDosName(TextView{settings.ConfigPath.Chars, TextLength(settings.ConfigPath)},
+                     LiteralText(ConfigFileName), name);
+}
+
+size_t UsersFileDosName(const BbsConfigRecord& config, char (&name)[JoinedNameCapacity]) {
+  return JoinDosName(BbsText(config, BbsConfigOffsets::DataPath), LiteralText(UsersFileName), name);
+}
+
 bool LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config) {
   char name[JoinedNameCapacity];
-  size_t length = JoinDosName(TextView{settings.ConfigPath.Chars, TextLength(settings.ConfigPath)},
-                              LiteralText(ConfigFileName), name);
+  size_t length = ConfigFileDosName(settings, name);
   HostFile file;
   if (OpenForReading(name, length, file) != DosOk) return false;
   int result = ReadAt(file, 0, config.Bytes, sizeof(config.Bytes));
@@ -87,8 +95,7 @@ bool LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config) {
 
 void OpenUsers(const BbsConfigRecord& config) {
   char name[JoinedNameCapacity];
-  size_t length = JoinDosName(BbsText(config, BbsConfigOffsets::DataPath),
-                              LiteralText(UsersFileName), name);
+  size_t length = UsersFileDosName(config, name);
   CheckIo(OpenReadBuffer(name, length, Generator.Users), PlaceUsersOpen);
 }
 

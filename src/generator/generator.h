@@ -103,6 +103,10 @@ constexpr size_t JoinedNameCapacity = 512;
 // the host cuts the DOS name to its first 79 characters when it opens it.
 size_t JoinDosName(TextView folder, TextView file, char (&name)[JoinedNameCapacity]);
 
+// The DOS names of CONFIG.TG (ConfigPath + "config.tg") and USERS.DAT
+// (DataPath + "users.dat"); each returns the name's length.
+size_t ConfigFileDosName(const SettingsRecord& settings, char (&name)[JoinedNameCapacity]);
+size_t UsersFileDosName(const BbsConfigRecord& config, char (&name)[JoinedNameCapacity]);
 // Loads CONFIG.TG from the settings' ConfigPath; false when it cannot be opened.
 // A short file ends the program with the run-time error report (100).
 bool LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config);

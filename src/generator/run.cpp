@@ -65,13 +65,21 @@ void ShowNextProgress() {
   PutText(progress.Digits + first, progress.Length - first);
 }
 
+// Creates the list file, which may never be one of the run's inputs.
 void BeginList() {
   const SettingsRecord& settings = Generator.Settings;
+  FileIdentity inputs[3];
+  size_t inputCount = 0;
   char name[JoinedNameCapacity];
-  size_t length = JoinDosName(BbsText(Generator.BbsConfig, BbsConfigOffsets::ListPath),
-                              TextView{settings.OutputFile.Chars, TextLength(settings.OutputFile)},
-                              name);
-  CheckIo(BeginReplace(name, length, Generator.List), PlaceListCreate);
+  size_t length = std::strlen(SettingsFileName);
+  if (IdentifyFile(SettingsFileName, length, inputs[inputCount])) ++inputCount;
+  length = ConfigFileDosName(settings, name);
+  if (IdentifyFile(name, length, inputs[inputCount])) ++inputCount;
+  length = UsersFileDosName(Generator.BbsConfig, name);
+  if (IdentifyFile(name, length, inputs[inputCount])) ++inputCount;
+  length = JoinDosName(BbsText(Generator.BbsConfig, BbsConfigOffsets::ListPath),
+                       TextView{settings.OutputFile.Chars, TextLength(settings.OutputFile)}, name);
+  CheckIo(BeginReplace(name, length, Generator.List, inputs, inputCount), PlaceListCreate);
 }
 
 }  // namespace
@@ -81,7 +89,7 @@ int RunGenerator() {
   // A run that ended early in this process (tests) may have left the user file open.
   CloseUsers();
 
-  if (!LoadSettings(SettingsFileNameLower, run.Settings)) {
+  if (!LoadSettings(SettingsFileName, run.Settings)) {
     return ReportAccessError("MUSTERLY.CFG", 1);
   }
   if (!LoadBbsConfig(run.Settings, run.BbsConfig)) {

@@ -1,7 +1,12 @@
 // Buffered record reading and the list file that replaces its target only
 // when it is complete.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,7 +45,10 @@ const uint8_t* ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, 
     while (buffer.Count < sizeof buffer.Data) {
       ssize_t got = pread(buffer.File.Fd, buffer.Data + buffer.Count, sizeof buffer.Data - buffer.Count,
                           offset + static_cast<int64_t>(buffer.Count));
-      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno == EINTR) {
+        EndIfSignalNoted();
+        continue;
+      }
       if (got <= 0) break;
       buffer.Count += static_cast<size_t>(got);
     }
@@ -69,48 +77,260 @@ int WriteOutReplace(ReplaceFile& file) {
   return DosOk;
 }
 
+// Temporary names: "." + the target's name + "." + six letters or digits.
+constexpr char TempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t TempSuffixLength = 6;
+
+bool IsTempLetter(char c) { return c != '\0' && std::strchr(TempAlphabet, c) != nullptr; }
+
+bool MakeTempName(const char* base, char (&name)[256]) {
+  const size_t baseLength = std::strlen(base);
+  if (baseLength + 2 + TempSuffixLength >= sizeof name) return false;
+  uint8_t random[TempSuffixLength];
+  if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    static uint64_t counter = 0;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
+                   static_cast<uint64_t>(getpid()) << 40 ^ ++counter * 0x9E3779B97F4A7C15u;
+    for (uint8_t& byte : random) {
+      byte = static_cast<uint8_t>(mix);
+      mix = mix >> 8 | mix << 56;
+    }
+  }
+  name[0] = '.';
+  std::memcpy(name + 1, base, baseLength);
+  name[1 + baseLength] = '.';
+  for (size_t i = 0; i < TempSuffixLength; ++i) name[2 + baseLength + i] = TempAlphabet[random[i] % 62];
+  name[2 + baseLength + TempSuffixLength] = '\0';
+  return true;
+}
+
+bool IsTempNameOf(const char* name, const char* base) {
+  const size_t baseLength = std::strlen(base);
+  if (name[0] != '.' || std::strncmp(name + 1, base, baseLength) != 0 || name[1 + baseLength] != '.') return false;
+  const char* suffix = name + 2 + baseLength;
+  for (size_t i = 0; i < TempSuffixLength; ++i) {
+    if (!IsTempLetter(suffix[i])) return false;
+  }
+  return suffix[TempSuffixLength] == '\0';
+}
+
+// Waits for a lock; a noted signal ends the wait and the run. False when the
+// file cannot be locked at all.
+bool LockWaiting(int fd) {
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+    EndIfSignalNoted();
+  }
+  return true;
+}
+
+// Removes the target's temporaries whose lock is free: the run that made
+// each has ended without removing it. A live run holds the lock on its own.
+void RemoveStaleTemps(int dirFd, const char* base) {
+  int scanFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (scanFd < 0) return;
+  DIR* folder = fdopendir(scanFd);
+  if (folder == nullptr) {
+    close(scanFd);
+    return;
+  }
+  while (dirent* entry = readdir(folder)) {
+    if (!IsTempNameOf(entry->d_name, base)) continue;
+    int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(dirFd, entry->d_name, 0);
+    }
+    close(fd);
+  }
+  closedir(folder);
+}
+
+// Follows symbolic links from path to the final target, which need not exist
+// yet. Each link must belong to the caller or to root. Returns a DosError.
+int FollowLinks(char (&path)[HostPathCapacity]) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return DosOk;
+    if (info.st_uid != geteuid() && info.st_uid != 0) return DosAccessDenied;
+    char link[HostPathCapacity];
+    const ssize_t length = readlink(path, link, sizeof link - 1);
+    if (length <= 0) return DosErrorFromErrno(length < 0 ? errno : ENOENT, true);
+    link[length] = '\0';
+    const char* slash = std::strrchr(path, '/');
+    size_t keep = link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+    if (keep + static_cast<size_t>(length) + 1 > sizeof path) return DosPathNotFound;
+    std::memcpy(path + keep, link, static_cast<size_t>(length) + 1);
+  }
+  return DosPathNotFound;
+}
+
+// Splits a path into its folder and its last name. False when there is no name.
+bool SplitPath(const char* path, char (&dir)[HostPathCapacity], char (&name)[256]) {
+  const char* slash = std::strrchr(path, '/');
+  const char* base = slash == nullptr ? path : slash + 1;
+  const size_t baseLength = std::strlen(base);
+  if (baseLength == 0 || baseLength >= sizeof name) return false;
+  std::memcpy(name, base, baseLength + 1);
+  if (slash == nullptr) {
+    std::memcpy(dir, ".", 2);
+  } else {
+    const size_t dirLength = slash == path ? 1 : static_cast<size_t>(slash - path);
+    std::memcpy(dir, path, dirLength);
+    dir[dirLength] = '\0';
+  }
+  return true;
+}
+
+// True when the caller is a member of the group.
+bool InGroup(gid_t group) {
+  if (group == getegid()) return true;
+  static gid_t groups[4096];
+  const int count = getgroups(sizeof groups / sizeof groups[0], groups);
+  for (int i = 0; i < count; ++i) {
+    if (groups[i] == group) return true;
+  }
+  return false;
+}
+
+// Opens a file in the folder, through the fault seam; a noted signal ends an interrupted open.
+int OpenInFolder(int dirFd, const char* name, int flags) {
+  for (;;) {
+    const int fd = FaultDue(CallCreate) ? -1 : openat(dirFd, name, flags | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EINTR) return fd;
+    EndIfSignalNoted();
+  }
+}
+
+// Creates the new file: unnamed where the file system allows, else under a
+// fresh temporary name. Returns the descriptor, or -1 with errno.
+int CreateNewFile(ReplaceFile& file) {
+  if (access("/proc/self/fd", X_OK) == 0) {
+    const int fd = OpenInFolder(file.DirFd, ".", O_TMPFILE | O_RDWR);
+    if (fd >= 0) return fd;
+    // File systems and kernels without unnamed files say so in several ways.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return -1;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!MakeTempName(file.TargetName, file.TempName)) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    const int fd = OpenInFolder(file.DirFd, file.TempName, O_RDWR | O_CREAT | O_EXCL);
+    if (fd >= 0) {
+      file.Named = true;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Gives the unnamed new file a temporary name in its folder.
+int LinkTemp(ReplaceFile& file) {
+  char procPath[64];
+  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", file.File.Fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!MakeTempName(file.TargetName, file.TempName)) return DosPathNotFound;
+    bool linked = false;
+    if (!FaultDue(CallLink)) {
+      linked = linkat(AT_FDCWD, procPath, file.DirFd, file.TempName, AT_SYMLINK_FOLLOW) == 0;
+      if (!linked && errno == ENOENT) linked = linkat(file.File.Fd, "", file.DirFd, file.TempName, AT_EMPTY_PATH) == 0;
+    }
+    if (linked) {
+      file.Named = true;
+      return DosOk;
+    }
+    if (errno != EEXIST) return DosErrorFromErrno(errno, true);
+  }
+  return DosAccessDenied;
+}
+
+// The old file's owner and group where they can be kept, then its permission bits.
+int SetOwnerAndMode(ReplaceFile& file) {
+  struct stat created;
+  if (fstat(file.File.Fd, &created) != 0) return DosWriteFault;
+  const bool owner = file.Owner >= 0 && static_cast<uid_t>(file.Owner) != created.st_uid;
+  const bool group = file.Group >= 0 && static_cast<gid_t>(file.Group) != created.st_gid;
+  if (owner || group) {
+    const uid_t uid = owner ? static_cast<uid_t>(file.Owner) : static_cast<uid_t>(-1);
+    const gid_t gid = group ? static_cast<gid_t>(file.Group) : static_cast<gid_t>(-1);
+    if (FaultDue(CallChown) || fchown(file.File.Fd, uid, gid) != 0) return DosErrorFromErrno(errno, false);
+  }
+  if (FaultDue(CallChmod) || fchmod(file.File.Fd, file.Mode) != 0) return DosErrorFromErrno(errno, false);
+  return DosOk;
+}
+
+// Holds back every signal but a crash's.
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void HoldSignals(sigset_t& previous) {
+  sigset_t held;
+  sigfillset(&held);
+  for (int crash : CrashSignals) sigdelset(&held, crash);
+  sigprocmask(SIG_BLOCK, &held, &previous);
+}
+
+void ReleaseSignals(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
+void CloseDescriptor(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
 }  // namespace
 
-int BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file) {
+int BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, const FileIdentity* inputs,
+                 size_t inputCount) {
+  AbandonReplace(file);
+  SetOutcomeSettled(false);
   file.Count = 0;
   file.Written = 0;
-  file.TempPath[0] = '\0';
+  file.Owner = -1;
+  file.Group = -1;
   int result = MapDosName(dosName, dosLength, true, file.TargetPath);
+  if (result == DosOk) result = FollowLinks(file.TargetPath);
   if (result != DosOk) return result;
 
   struct stat info;
-  bool exists = stat(file.TargetPath, &info) == 0;
+  const bool exists = stat(file.TargetPath, &info) == 0;
   if (exists) {
-    if (S_ISDIR(info.st_mode) || (info.st_mode & 0222) == 0) return DosAccessDenied;
-    file.Mode = info.st_mode & 07777;
+    if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0) return DosAccessDenied;
+    for (size_t i = 0; i < inputCount; ++i) {
+      if (inputs[i].Device == info.st_dev && inputs[i].Inode == info.st_ino) return DosAccessDenied;
+    }
+    file.Mode = info.st_mode & 0777;
+    if (geteuid() == 0) file.Owner = info.st_uid;
+    if (geteuid() == 0 || InGroup(info.st_gid)) file.Group = info.st_gid;
   } else {
     mode_t mask = umask(0);
     umask(mask);
     file.Mode = 0666 & ~mask;
   }
 
-  // The temporary file lies beside the target, so the final rename stays on one file system.
-  const char* slash = std::strrchr(file.TargetPath, '/');
-  size_t dirLength = slash == nullptr ? 0 : static_cast<size_t>(slash - file.TargetPath) + 1;
-  const char* base = file.TargetPath + dirLength;
-  int written = std::snprintf(file.TempPath, sizeof file.TempPath, "%.*s.%s.XXXXXX", static_cast<int>(dirLength),
-                              file.TargetPath, base);
-  if (written < 0 || static_cast<size_t>(written) >= sizeof file.TempPath) {
-    file.TempPath[0] = '\0';
-    return DosPathNotFound;
-  }
-  int fd = mkostemp(file.TempPath, O_CLOEXEC);
+  // The new file lies in the target's own folder, so the final rename stays on one file system.
+  char dir[HostPathCapacity];
+  if (!SplitPath(file.TargetPath, dir, file.TargetName)) return DosPathNotFound;
+  file.DirFd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (file.DirFd < 0 && errno == EACCES) file.DirFd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (file.DirFd < 0) return DosErrorFromErrno(errno, true);
+
+  // Under the folder's lock no other run is between creating its file and locking it.
+  const bool folderLocked = LockWaiting(file.DirFd);
+  if (folderLocked) RemoveStaleTemps(file.DirFd, file.TargetName);
+  const int fd = CreateNewFile(file);
+  const int err = errno;
+  if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
+  if (folderLocked) flock(file.DirFd, LOCK_UN);
   if (fd < 0) {
-    int err = errno;
-    file.TempPath[0] = '\0';
+    file.Named = false;
+    CloseDescriptor(file.DirFd);
     return DosErrorFromErrno(err, true);
   }
   file.File.Fd = fd;
-  if (exists && geteuid() == 0) {
-    // Keep the list's owner when the root account rewrites it.
-    int ignored = fchown(fd, info.st_uid, info.st_gid);
-    (void)ignored;
-  }
   ActiveReplace = &file;
   AddExitStep(AbandonActiveReplace);
   return DosOk;
@@ -147,35 +367,51 @@ uint8_t* ReserveReplace(ReplaceFile& file, size_t count, int& result) {
 int CommitReplace(ReplaceFile& file) {
   int result = WriteOutReplace(file);
   if (result == DosOk) result = FlushFile(file.File);
-  if (result == DosOk && fchmod(file.File.Fd, file.Mode) != 0) result = DosAccessDenied;
+  if (result == DosOk) result = SetOwnerAndMode(file);
+  if (result == DosOk && !file.Named) result = LinkTemp(file);
   if (result != DosOk) return result;
-  int fd = file.File.Fd;
-  file.File.Fd = -1;
-  if (close(fd) != 0) return DosWriteFault;
-  if (rename(file.TempPath, file.TargetPath) != 0) return DosErrorFromErrno(errno, true);
-  file.TempPath[0] = '\0';
-  if (ActiveReplace == &file) ActiveReplace = nullptr;
-  RemoveExitStep(AbandonActiveReplace);
 
-  // Make the rename itself durable.
-  const char* slash = std::strrchr(file.TargetPath, '/');
-  char dir[HostPathCapacity] = ".";
-  if (slash != nullptr) {
-    size_t dirLength = slash == file.TargetPath ? 1 : static_cast<size_t>(slash - file.TargetPath);
-    std::memcpy(dir, file.TargetPath, dirLength);
-    dir[dirLength] = '\0';
+  // A second descriptor keeps the lock while the first is closed, whose
+  // result counts: a network file system reports late write errors there.
+  file.HoldFd = fcntl(file.File.Fd, F_DUPFD_CLOEXEC, 0);
+  const int fd = file.File.Fd;
+  file.File.Fd = -1;
+  bool closeFailed = FaultDue(CallClose);
+  if (close(fd) != 0 && errno != EINTR) closeFailed = true;
+  if (closeFailed) return DosWriteFault;
+
+  // The rename has exactly two outcomes: a signal noted before it leaves the
+  // old file and ends the run; once it is done, the outcome is settled.
+  sigset_t previous;
+  HoldSignals(previous);
+  if (NotedSignal != 0) {
+    ReleaseSignals(previous);
+    EndIfSignalNoted();
+    HoldSignals(previous);
   }
-  int dirFd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
+  const bool renamed = !FaultDue(CallRename) && renameat(file.DirFd, file.TempName, file.DirFd, file.TargetName) == 0;
+  const int err = errno;
+  if (renamed) {
+    file.Named = false;
+    SetOutcomeSettled(true);
+    if (ActiveReplace == &file) ActiveReplace = nullptr;
+    RemoveExitStep(AbandonActiveReplace);
   }
+  ReleaseSignals(previous);
+  if (!renamed) return DosErrorFromErrno(err, true);
+
+  // Make the rename itself durable (a folder opened for its path alone cannot be synced).
+  fsync(file.DirFd);
+  AbandonReplace(file);
   return DosOk;
 }
 
 void AbandonReplace(ReplaceFile& file) {
+  // The name goes before the lock, so no other run finds the file unlocked.
+  if (file.Named && file.DirFd >= 0) unlinkat(file.DirFd, file.TempName, 0);
+  file.Named = false;
   CloseFile(file.File);
-  if (file.TempPath[0] != '\0') unlink(file.TempPath);
-  file.TempPath[0] = '\0';
+  CloseDescriptor(file.HoldFd);
+  CloseDescriptor(file.DirFd);
   if (ActiveReplace == &file) ActiveReplace = nullptr;
 }

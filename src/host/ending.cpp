@@ -1,6 +1,8 @@
-// The program's one exit path and the run-time error report.
+// The program's one exit path, the noted termination signal and the
+// run-time error report.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,9 +17,13 @@ int ExitStepCount = 0;
 void ExitProcess(int code) { std::exit(code); }
 void (*EndHook)(int) = ExitProcess;
 
+void (*SignalEnd)() = nullptr;
+bool Settled = false;
+
 void WriteAll(const char* text, size_t length) {
   while (length > 0) {
     ssize_t put = write(STDOUT_FILENO, text, length);
+    if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;
     text += put;
     length -= static_cast<size_t>(put);
@@ -30,6 +36,22 @@ const ReportWriter PlainWriter = {WriteAll, WritePlainLineEnd};
 const ReportWriter* Writer = &PlainWriter;
 
 }  // namespace
+
+volatile sig_atomic_t NotedSignal = 0;
+
+void SetSignalEnd(void (*end)()) { SignalEnd = end; }
+
+void EndIfSignalNoted() {
+  const int signal = NotedSignal;
+  if (signal == 0 || Settled) return;
+  if (SignalEnd != nullptr) SignalEnd();
+  NotedSignal = 0;
+  EndProgram(128 + signal);
+}
+
+void SetOutcomeSettled(bool settled) { Settled = settled; }
+
+bool OutcomeSettled() { return Settled; }
 
 void AddExitStep(void (*step)()) {
   for (int i = 0; i < ExitStepCount; ++i) {

@@ -20,34 +20,90 @@ int DosErrorFromErrno(int err, bool missingIsPath) {
     case EMFILE:
     case ENFILE:
       return DosTooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DosWriteFault;
     default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the rest: refused
       return DosAccessDenied;
   }
 }
 
+bool FaultArmed = false;
+
 namespace {
+
+struct ArmedFault {
+  HostCall Call;
+  int Nth;
+  int Error;
+  int Signal;
+};
+ArmedFault Fault;
+int CallCounts[HostCallCount];
 
 // The DOS read-only attribute: a file nobody may write to.
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & 0222) == 0; }
 
+// Opens without blocking (a FIFO would wait for a writer) and keeps the file
+// only when it is a regular one.
 int OpenMapped(const char (&path)[HostPathCapacity], int flags, HostFile& file) {
   int fd;
-  do {
-    fd = open(path, flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  for (;;) {
+    fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EINTR) break;
+    EndIfSignalNoted();
+  }
   if (fd < 0) return DosErrorFromErrno(errno, false);
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return DosAccessDenied;
+  }
   file.Fd = fd;
   return DosOk;
 }
 
+// An existing file that may not be opened for writing: not a regular file, or read-only.
+bool RefusesWriting(const char (&path)[HostPathCapacity]) {
+  struct stat info;
+  return stat(path, &info) == 0 && (!S_ISREG(info.st_mode) || IsReadOnly(info));
+}
+
 }  // namespace
+
+void InjectFault(HostCall call, int nth, int error, int signal) {
+  ClearFault();
+  Fault = {call, nth, error, signal};
+  FaultArmed = true;
+}
+
+void ClearFault() {
+  FaultArmed = false;
+  for (int& count : CallCounts) count = 0;
+}
+
+bool TakeFault(HostCall call) {
+  if (call != Fault.Call || ++CallCounts[call] != Fault.Nth) return false;
+  FaultArmed = false;
+  if (Fault.Signal != 0) raise(Fault.Signal);
+  if (Fault.Error == 0) return false;
+  errno = Fault.Error;
+  return true;
+}
+
+bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity) {
+  char path[HostPathCapacity];
+  struct stat info;
+  if (MapDosName(dosName, dosLength, false, path) != DosOk || stat(path, &info) != 0) return false;
+  identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return true;
+}
 
 int OpenForReading(const char* dosName, size_t dosLength, HostFile& file) {
   char path[HostPathCapacity];
   int result = MapDosName(dosName, dosLength, false, path);
   if (result != DosOk) return result;
-  struct stat info;
-  if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return DosAccessDenied;
   return OpenMapped(path, O_RDONLY, file);
 }
 
@@ -55,8 +111,7 @@ int OpenForReadWrite(const char* dosName, size_t dosLength, HostFile& file) {
   char path[HostPathCapacity];
   int result = MapDosName(dosName, dosLength, false, path);
   if (result != DosOk) return result;
-  struct stat info;
-  if (stat(path, &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnly(info))) return DosAccessDenied;
+  if (RefusesWriting(path)) return DosAccessDenied;
   return OpenMapped(path, O_RDWR, file);
 }
 
@@ -64,8 +119,7 @@ int CreateForWriting(const char* dosName, size_t dosLength, HostFile& file) {
   char path[HostPathCapacity];
   int result = MapDosName(dosName, dosLength, true, path);
   if (result != DosOk) return result;
-  struct stat info;
-  if (stat(path, &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnly(info))) return DosAccessDenied;
+  if (RefusesWriting(path)) return DosAccessDenied;
   return OpenMapped(path, O_RDWR | O_CREAT | O_TRUNC, file);
 }
 
@@ -74,7 +128,10 @@ int ReadAt(HostFile& file, int64_t offset, void* data, size_t count) {
   size_t done = 0;
   while (done < count) {
     ssize_t got = pread(file.Fd, bytes + done, count - done, offset + static_cast<int64_t>(done));
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      EndIfSignalNoted();
+      continue;
+    }
     if (got <= 0) return DosReadFault;
     done += static_cast<size_t>(got);
   }
@@ -85,8 +142,12 @@ int WriteAt(HostFile& file, int64_t offset, const void* data, size_t count) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   size_t done = 0;
   while (done < count) {
-    ssize_t put = pwrite(file.Fd, bytes + done, count - done, offset + static_cast<int64_t>(done));
-    if (put < 0 && errno == EINTR) continue;
+    ssize_t put = FaultDue(CallWrite) ? -1
+                                      : pwrite(file.Fd, bytes + done, count - done, offset + static_cast<int64_t>(done));
+    if (put < 0 && errno == EINTR) {
+      EndIfSignalNoted();
+      continue;
+    }
     if (put <= 0) return DosWriteFault;
     done += static_cast<size_t>(put);
   }
@@ -99,7 +160,14 @@ int64_t FileSize(HostFile& file) {
   return static_cast<int64_t>(info.st_size);
 }
 
-int FlushFile(HostFile& file) { return fsync(file.Fd) == 0 || errno == EINVAL ? DosOk : DosWriteFault; }
+int FlushFile(HostFile& file) {
+  for (;;) {
+    if (!FaultDue(CallFlush) && fsync(file.Fd) == 0) return DosOk;
+    if (errno == EINVAL) return DosOk;  // a file that cannot be synced (a pipe, a special file system)
+    if (errno != EINTR) return DosWriteFault;
+    EndIfSignalNoted();
+  }
+}
 
 void CloseFile(HostFile& file) {
   if (file.Fd >= 0) close(file.Fd);

@@ -4,6 +4,8 @@
 // Both programs link it; it includes nothing of ours.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -40,8 +42,57 @@ enum RunErrorPlace : uint32_t {
 };
 
 // Maps an errno value onto the DOS error number of an open (missingIsPath:
-// a missing component above the last one is "path not found").
+// a missing component above the last one is "path not found"). A full disk or
+// quota (ENOSPC, EDQUOT) and a file size limit (EFBIG) are write faults.
 int DosErrorFromErrno(int err, bool missingIsPath);
+
+// Termination signals. The program's handlers only note the signal here; no
+// system call is restarted for it, so a blocking call ends with EINTR, and the
+// host's calls then end the program through the signal end the console
+// installs (nothing is retried once a termination signal is noted).
+extern volatile sig_atomic_t NotedSignal;
+// Installs what ends the program for a noted signal (nullptr: end with 128 + n).
+void SetSignalEnd(void (*end)());
+// Ends the program through the signal end when a signal is noted and the
+// outcome is not settled yet; returns otherwise.
+void EndIfSignalNoted();
+// Once the run's result is in place (the new list renamed over the old one,
+// the settings saved) a signal no longer changes the outcome: the run ends
+// as it would have ended without it.
+void SetOutcomeSettled(bool settled);
+bool OutcomeSettled();
+
+// The host calls of a file's life, for fault injection in tests.
+enum HostCall {
+  CallCreate,  // creating the list's temporary file
+  CallWrite,   // pwrite
+  CallFlush,   // fsync
+  CallChown,   // fchown of the new list
+  CallChmod,   // fchmod of the new list
+  CallClose,   // close of the new list
+  CallLink,    // naming the unnamed new list in its folder
+  CallRename,  // renaming the new list over the old one
+  HostCallCount,
+};
+// Arms one fault: the nth call (1-based) of that kind first raises signal
+// (when not 0), then fails with errno error (when not 0; else it goes on).
+// Nothing is armed unless a test asks, and then only one call is touched.
+void InjectFault(HostCall call, int nth, int error, int signal);
+// Disarms the fault and resets the call counts.
+void ClearFault();
+extern bool FaultArmed;
+bool TakeFault(HostCall call);
+// True (with errno set) when the armed fault is due at this call.
+inline bool FaultDue(HostCall call) { return FaultArmed && TakeFault(call); }
+
+// Identity of an existing file, by device and inode.
+struct FileIdentity {
+  uint64_t Device;
+  uint64_t Inode;
+};
+// The identity of the file a DOS name names (symbolic links followed); false
+// when there is none.
+bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity);
 
 // Maps a DOS name (backslash or slash separated, optional drive letter) onto a
 // host path. The name is cut to 79 characters first. Each component is found
@@ -56,12 +107,14 @@ struct HostFile {
   int Fd = -1;
 };
 
-// Opens an existing file for reading only. Returns a DosError.
+// Opens an existing file for reading only. Returns a DosError. Files are opened
+// without blocking and must be regular: a folder, FIFO, device or socket is
+// denied (5), so a FIFO never holds a run up.
 int OpenForReading(const char* dosName, size_t dosLength, HostFile& file);
-// Opens an existing file for reading and writing; a file without any write
-// permission bit carries the DOS read-only attribute and is denied (5).
+// Opens an existing regular file for reading and writing; a file without any
+// write permission bit carries the DOS read-only attribute and is denied (5).
 int OpenForReadWrite(const char* dosName, size_t dosLength, HostFile& file);
-// Creates (or truncates) a file for reading and writing. Returns a DosError.
+// Creates (or truncates) a regular file for reading and writing. Returns a DosError.
 int CreateForWriting(const char* dosName, size_t dosLength, HostFile& file);
 // Reads exactly count bytes at offset; fewer is DosReadFault.
 int ReadAt(HostFile& file, int64_t offset, void* data, size_t count);
@@ -97,22 +150,39 @@ const uint8_t* ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, 
 // Closes the buffered file.
 void CloseReadBuffer(ReadBuffer& buffer);
 
-// A file written to a temporary name beside its target and renamed over the
-// target only when complete, so the target is never seen half-written.
+// A file written beside its target and renamed over it only when complete,
+// so the target is never seen half-written. The new file is unnamed
+// (O_TMPFILE) until the commit gives it a temporary name and renames that over
+// the target; where the file system has no unnamed files it gets a temporary
+// name (".NAME.XXXXXX") at once. Either way the file is locked (flock) while
+// the run lives, and a temporary of the same target whose lock is free is left
+// from a run that died: the next run removes it.
 struct ReplaceFile {
   HostFile File;
-  char TargetPath[HostPathCapacity] = {};
-  char TempPath[HostPathCapacity] = {};
+  int HoldFd = -1;   // a second descriptor that keeps the lock while File closes
+  int DirFd = -1;    // the target's folder
+  bool Named = false;  // the new file has a temporary name in the folder
+  char TargetPath[HostPathCapacity] = {};  // the final target, symbolic links followed
+  char TargetName[256] = {};               // its name in its folder
+  char TempName[256] = {};                 // the temporary name, when Named
   unsigned Mode = 0666;   // permission bits the finished file gets
+  long Owner = -1;        // owner and group it gets (-1: as created)
+  long Group = -1;
   size_t Count = 0;       // bytes waiting in Data
   int64_t Written = 0;    // bytes already in the file
   alignas(4096) uint8_t Data[1 << 16];  // page-aligned, as the read buffer
 };
 
-// Starts a replacement of the named file. An existing target that is a folder
-// or read-only is denied (5). The temporary file is removed by EndProgram
-// unless committed. Returns a DosError.
-int BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file);
+// Starts a replacement of the named file. A symbolic link is followed to its
+// final target, each link owned by the caller or root (else denied, 5); the
+// target is replaced in its own folder. An existing target that is not a
+// regular file, is read-only, or is one of the inputs (same device and inode)
+// is denied (5). The new file takes the old one's permission bits (never
+// set-id or sticky), its owner and group when run by root, and its group when
+// the caller belongs to that group. The temporary file is removed by
+// EndProgram unless committed. Returns a DosError.
+int BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, const FileIdentity* inputs = nullptr,
+                 size_t inputCount = 0);
 // Appends bytes through the buffer. Returns a DosError (DosWriteFault).
 int AppendReplace(ReplaceFile& file, const void* data, size_t count);
 // Room for up to count bytes (at most the buffer's size) at the end of the
@@ -121,7 +191,10 @@ int AppendReplace(ReplaceFile& file, const void* data, size_t count);
 uint8_t* ReserveReplace(ReplaceFile& file, size_t count, int& result);
 // Appends the first count bytes of the room ReserveReplace gave.
 inline void ConfirmReplace(ReplaceFile& file, size_t count) { file.Count += count; }
-// Writes out the buffer, flushes to disk and renames over the target.
+// Writes out the buffer, flushes to disk, sets owner and mode, and renames
+// over the target with the signals held back: a signal noted before the
+// rename ends the run with the old target in place; once renamed, the outcome
+// is settled.
 int CommitReplace(ReplaceFile& file);
 // Removes the temporary file; safe to call twice and from EndProgram.
 void AbandonReplace(ReplaceFile& file);

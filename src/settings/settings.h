@@ -73,9 +73,10 @@ static_assert(offsetof(SettingsRecord, ClearScreenMci) == 84);
 static_assert(offsetof(SettingsRecord, UseColorCodes) == 85);
 static_assert(offsetof(SettingsRecord, SeparatorChar) == 86);
 
-// The settings file's name, as the editor writes it and the generator opens it.
+// The settings file's name. Both programs look it up under this one name, so
+// they always agree on one file whatever names differing only in case exist:
+// "MUSTERLY.CFG" itself first, else the first case-insensitive match in byte order.
 constexpr const char* SettingsFileName = "MUSTERLY.CFG";
-constexpr const char* SettingsFileNameLower = "musterly.cfg";
 
 // Version and release texts shown by both programs.
 constexpr const char* VersionText = "1.02";

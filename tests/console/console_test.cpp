@@ -511,6 +511,15 @@ TEST_F(ConsoleTest, RuntimeErrorReportGoesThroughTheGrid) {
   EXPECT_EQ(CursorRow(), 5);
 }
 
+TEST_F(ConsoleTest, TheEditorsReportIsRepeatedOnTheShellsScreen) {
+  OwnScreen(ConsoleForEditor);
+  EXPECT_EQ(EndCode([] { ReportRuntimeError(2, PlaceSettingsSaveOpen); }), 2);
+  const std::string sent = Sent();
+  const std::string tail = "\x1b[?1049l\x1b[0m\x1b[?25hRuntime error 002 at 0001:0004.\r\n";
+  ASSERT_GE(sent.size(), tail.size());
+  EXPECT_EQ(sent.substr(sent.size() - tail.size()), tail);
+}
+
 TEST_F(ConsoleTest, WithoutATerminalTheGridIsPrintedAtTheEnd) {
   StdoutToFile out;
   ASSERT_TRUE(OpenConsole(ConsoleForGenerator));
@@ -550,6 +559,9 @@ TEST_F(ConsoleTest, SignalsEndThroughTheCleanPath) {
       {SIGINT, 255, "work^C\n"},
       {SIGTERM, 128 + SIGTERM, "work\n"},
       {SIGHUP, 128 + SIGHUP, "work\n"},
+      {SIGQUIT, 128 + SIGQUIT, "work\n"},
+      {SIGUSR1, 128 + SIGUSR1, "work\n"},
+      {SIGALRM, 128 + SIGALRM, "work\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.Signal));

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # musterly-config on a real terminal: first start in an empty folder, a resize
 # below 80x25 and back, an edit and Q with the saved bytes checked, an interrupt
-# that saves nothing and leaves the terminal restored on its normal screen, and
-# Ctrl-Z from an interactive shell with the screen drawn again on fg.
+# that saves nothing and leaves the terminal restored on its normal screen,
+# Ctrl-\ and SIGUSR1 that do the same with 128 + n, a save that fails with its
+# report shown on the shell's screen, and Ctrl-Z from an interactive shell with
+# the screen drawn again on fg.
 # usage: editor_tmux.sh MUSTERLY_CONFIG
 source "$(dirname "$0")/lib.sh"
 EDITOR=$(realpath "$1")
@@ -59,6 +61,45 @@ grep -qE '(^| )echo( |$)' "$WORK/stty" || fail "terminal left without echo"
 tmx capture-pane -t main -p | grep -q SHELL-MARKER || fail "the shell's screen did not come back"
 tmx capture-pane -t main -p | grep -qx '\^C' || fail "no ^C on the shell's screen"
 tmx kill-server
+
+# Ctrl-\ (SIGQUIT) and SIGUSR1: nothing saved, terminal restored, 128 + n.
+for how in quit usr1; do
+  rm -f "$WORK/rc" "$WORK/stty"
+  run
+  wait_text "Command (A-Q):"
+  tmx send-keys -t main n
+  wait_text "Clear Screen MCI     : Y"
+  if [ "$how" = quit ]; then
+    tmx send-keys -t main 'C-\'
+    want=131
+  else
+    # The editor is the one child of the shell that runs the command line.
+    kill -USR1 "$(ps -o pid= --ppid "$(tmx display-message -t main -p '#{pane_pid}')" | head -n 1)"
+    want=138
+  fi
+  wait_file "$WORK/stty"
+  sleep 0.2
+  expect_eq "$(cat "$WORK/rc")" "$want" "exit code after $how"
+  cmp -s "$WORK/before.cfg" "$WORK/cfg/MUSTERLY.CFG" || fail "$how changed MUSTERLY.CFG"
+  expect_eq "$(tmx display-message -t main -p '#{alternate_on},#{cursor_flag}')" "0,1" "normal screen after $how"
+  grep -qE '(^| )icanon( |$)' "$WORK/stty" || fail "$how left the terminal without canonical input"
+  grep -qE '(^| )echo( |$)' "$WORK/stty" || fail "$how left the terminal without echo"
+  tmx kill-server
+done
+
+# MUSTERLY.CFG gone before Q: the report stays on the shell's screen.
+rm -f "$WORK/rc"
+run
+wait_text "Command (A-Q):"
+mv "$WORK/cfg/MUSTERLY.CFG" "$WORK/gone.cfg"
+tmx send-keys -t main q
+wait_file "$WORK/rc"
+sleep 0.2
+expect_eq "$(cat "$WORK/rc")" 2 "exit code of a failed save"
+expect_eq "$(tmx display-message -t main -p '#{alternate_on}')" 0 "normal screen after a failed save"
+tmx capture-pane -t main -p | grep -qx 'Runtime error 002 at 0001:0004\.' || fail "no report on the shell's screen"
+tmx kill-server
+mv "$WORK/gone.cfg" "$WORK/cfg/MUSTERLY.CFG"
 
 # Ctrl-Z from an interactive shell: stopped with the terminal restored, and
 # the whole screen drawn again on fg.

@@ -181,6 +181,17 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
   }
 }
 
+TEST_F(EditorTest, SavesTheSettingsFileTheGeneratorReads) {
+  // No file named exactly MUSTERLY.CFG: the first case-insensitive match in
+  // byte order is the one both programs use.
+  WriteFileBytes("musterly.cfg", LookBytes(Look{}));
+  WriteFileBytes("Musterly.cfg", LookBytes(Look{}));
+  EXPECT_EQ(RunWithKeys("NQ"), 0);
+  EXPECT_EQ(ReadFileBytes("Musterly.cfg"), LookBytes(WithMci('Y')));
+  EXPECT_EQ(ReadFileBytes("musterly.cfg"), LookBytes(Look{}));
+  EXPECT_FALSE(FileExists(SettingsFileName));
+}
+
 TEST_F(EditorTest, ProgramNeedsATerminal) {
   const std::string command = std::string("'") + EDITOR_PROGRAM + "' </dev/null >out.txt 2>err.txt";
   int status = std::system(command.c_str());

@@ -1,7 +1,11 @@
 // Whole runs of the generator on small boards in a scratch folder: the list
 // file byte for byte, the screen, and every failure with its exit code.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -329,6 +333,11 @@ struct FailureCase {
   std::vector<std::pair<int, std::string>> Rows;  // screen row and its text
 };
 
+void ReplaceWithFifo(const char* path) {
+  std::filesystem::remove(path);
+  ASSERT_EQ(mkfifo(path, 0644), 0);
+}
+
 void WriteWholeBoard() {
   WriteBoard(BoardSettings(), "B", {{"Ann", "Oslo", 0, 'F', 0}, {"Bob", "Rome", 0, 'M', 0}});
 }
@@ -350,6 +359,13 @@ TEST(Failures, ExitCodesScreenAndTheOldListStaysIntact) {
        {{4, "Working on record #"}, {5, "Runtime error 002 at 0003:0001."}}},
       {"USERS.DAT cut short", [] { std::filesystem::resize_file("bbs/data/USERS.DAT", 694 + 100); }, 100,
        {{4, "Working on record #1Runtime error 100 at 0003:0002."}, {5, ""}}},
+      // A FIFO (or any file that is not regular) as an input is refused, never waited on.
+      {"FIFO as MUSTERLY.CFG", [] { ReplaceWithFifo("MUSTERLY.CFG"); }, 1,
+       {{2, "MUSTERLY v1.02 - Error"}, {3, "Error accessing MUSTERLY.CFG"}}},
+      {"FIFO as CONFIG.TG", [] { ReplaceWithFifo("bbs/CONFIG.TG"); }, 2,
+       {{2, "MUSTERLY v1.02 - Error"}, {3, "Error accessing CONFIG.TG"}}},
+      {"FIFO as USERS.DAT", [] { ReplaceWithFifo("bbs/data/USERS.DAT"); }, 5,
+       {{4, "Working on record #"}, {5, "Runtime error 005 at 0003:0001."}}},
   };
   const std::string oldList = "the old list\r\n";
   for (const FailureCase& c : cases) {
@@ -420,6 +436,225 @@ TEST(Failures, ListIsReplacedOnlyWhenComplete) {
   ASSERT_EQ(RunMusterly(), 0);
   EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
   EXPECT_NE(ReadFileBytes(ListFile).find("|14Bob"), std::string::npos);
+}
+
+// The list's target may never be one of the run's own inputs, by whatever
+// name or link it is reached.
+TEST(Failures, TheListIsNeverOneOfTheInputs) {
+  const struct {
+    const char* Name;
+    const char* ListPath;
+    const char* OutputFile;
+    const char* Input;
+  } cases[] = {
+      {"the list named USERS.DAT in the data folder", "BBS\\DATA\\", "USERS.DAT", "bbs/data/USERS.DAT"},
+      {"the list named CONFIG.TG beside it", "BBS\\", "config.tg", "bbs/CONFIG.TG"},
+      {"the list named MUSTERLY.CFG in the working folder", ".\\", "MUSTERLY.CFG", "MUSTERLY.CFG"},
+      {"the list a link to USERS.DAT", "BBS\\TEXT\\", "USERS.LNK", "bbs/data/USERS.DAT"},
+      {"the list a second name of CONFIG.TG", "BBS\\TEXT\\", "CONFIG.HRD", "bbs/CONFIG.TG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchFolder scratch;
+    SettingsRecord settings = BoardSettings();
+    StoreText(settings.OutputFile, c.OutputFile);
+    WriteBoard(settings, "B", {{"Ann", "Oslo", 0, 'F', 0}});
+    WriteFileBytes("bbs/CONFIG.TG", ConfigBytes("BBS\\DATA\\", c.ListPath, "B"));
+    std::filesystem::create_symlink("../data/USERS.DAT", "bbs/text/USERS.LNK");
+    std::filesystem::create_hard_link("bbs/CONFIG.TG", "bbs/text/CONFIG.HRD");
+    const std::string before = ReadFileBytes(c.Input);
+
+    EXPECT_EQ(RunMusterly(), 5);
+    EXPECT_EQ(ScreenRow(5), "Runtime error 005 at 0004:0001.");
+    EXPECT_EQ(ReadFileBytes(c.Input), before);
+    EXPECT_EQ(FilesIn("bbs/text"), (std::set<std::string>{"CONFIG.HRD", "USERS.LNK"}));
+  }
+}
+
+// Standard output goes to a file while this lives.
+struct TranscriptFile {
+  int Saved;
+  TranscriptFile() {
+    std::fflush(stdout);
+    Saved = dup(STDOUT_FILENO);
+    int fd = open("transcript.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+  ~TranscriptFile() {
+    dup2(Saved, STDOUT_FILENO);
+    close(Saved);
+  }
+};
+
+constexpr int EndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,
+                                 SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU};
+
+// Runs the program as main does, on the plain console with its signal
+// handling: returns the exit code, and the transcript in transcript.
+int RunMusterlyWithSignals(std::string& transcript) {
+  for (int signal : EndingSignals) ::signal(signal, SIG_DFL);
+  int code = -1;
+  {
+    TranscriptFile out;
+    OpenConsole(ConsoleForGenerator);
+    try {
+      EndProgram(RunGenerator());
+    } catch (const ProgramEnded& ended) {
+      code = ended.Code;
+    }
+  }
+  transcript = ReadFileBytes("transcript.txt");
+  return code;
+}
+
+// Every call of the list's life failing, and every signal arriving, at its
+// worst moment: the old list stays byte for byte unless the run reports
+// success, and no temporary file is ever left.
+TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
+  struct FaultCase {
+    std::string Name;
+    HostCall Call;
+    int Error;
+    int Signal;
+    int Code;
+    std::string Report;  // "" for none
+    bool ForeignOwner = false;  // the old list belongs to someone else (root only)
+  };
+  const std::string created = "Runtime error 101 at 0004:0001.";
+  const std::string finished = " at 0004:0003.";
+  std::vector<FaultCase> cases = {
+      {"disk full on create", CallCreate, ENOSPC, 0, 101, created},
+      {"quota on create", CallCreate, EDQUOT, 0, 101, created},
+      {"denied on create", CallCreate, EACCES, 0, 5, "Runtime error 005 at 0004:0001."},
+      {"no unnamed files: a locked named temporary", CallCreate, EOPNOTSUPP, 0, 0, ""},
+      {"write fails", CallWrite, EIO, 0, 101, "Runtime error 101" + finished},
+      {"disk full on write", CallWrite, ENOSPC, 0, 101, "Runtime error 101" + finished},
+      {"file size limit", CallWrite, EFBIG, SIGXFSZ, 101, "Runtime error 101" + finished},
+      {"fsync fails", CallFlush, EIO, 0, 101, "Runtime error 101" + finished},
+      {"fchown refused", CallChown, EPERM, 0, 5, "Runtime error 005" + finished, true},
+      {"fchmod refused", CallChmod, EPERM, 0, 5, "Runtime error 005" + finished},
+      {"close fails", CallClose, EIO, 0, 101, "Runtime error 101" + finished},
+      {"link: disk full", CallLink, ENOSPC, 0, 101, "Runtime error 101" + finished},
+      {"link refused", CallLink, EPERM, 0, 5, "Runtime error 005" + finished},
+      {"rename refused", CallRename, EACCES, 0, 5, "Runtime error 005" + finished},
+      {"rename: disk full", CallRename, ENOSPC, 0, 101, "Runtime error 101" + finished},
+      {"SIGTERM once the temporary is named: before the rename", CallLink, 0, SIGTERM, 143, ""},
+      {"SIGTERM during the rename: after it", CallRename, 0, SIGTERM, 0, ""},
+  };
+  for (int signal : EndingSignals) {
+    cases.push_back({std::string("SIG") + sigabbrev_np(signal) + " during a write", CallWrite, EINTR, signal,
+                     signal == SIGINT ? 255 : 128 + signal, ""});
+  }
+  const std::string oldList = "the old list\r\n";
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.ForeignOwner && geteuid() != 0) continue;  // only root can give the old list away
+    ScratchFolder scratch;
+    WriteWholeBoard();
+    WriteFileBytes(ListFile, oldList);
+    if (c.ForeignOwner) {
+      ASSERT_EQ(chown(ListFile, 1234, 1234), 0);
+    }
+
+    InjectFault(c.Call, 1, c.Error, c.Signal);
+    std::string transcript;
+    const int code = RunMusterlyWithSignals(transcript);
+    ClearFault();
+
+    EXPECT_EQ(code, c.Code);
+    if (c.Report.empty()) {
+      EXPECT_EQ(transcript.find("Runtime error"), std::string::npos) << transcript;
+    } else {
+      EXPECT_NE(transcript.find(c.Report + "\n"), std::string::npos) << transcript;
+    }
+    if (c.Code == 255) {
+      EXPECT_EQ(transcript.substr(transcript.size() - 3), "^C\n");
+    }
+    EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
+    if (c.Code == 0) {
+      EXPECT_NE(ReadFileBytes(ListFile).find("|14Bob"), std::string::npos);
+    } else {
+      EXPECT_EQ(ReadFileBytes(ListFile), oldList);
+    }
+  }
+}
+
+TEST(ListFile, StaleTemporariesOfTheListGoLiveOnesStay) {
+  ScratchFolder scratch;
+  WriteWholeBoard();
+  const char* stale = "bbs/text/.MUSTERLY.MSG.Ab12Cd";
+  const char* live = "bbs/text/.MUSTERLY.MSG.Live99";
+  const char* other = "bbs/text/.OTHER.MSG.Ab12Cd";
+  for (const char* name : {stale, live, other}) WriteFileBytes(name, "half a list");
+  // A run still at work holds the lock on its temporary.
+  const int held = open(live, O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  ASSERT_EQ(RunMusterly(), 0);
+  close(held);
+  EXPECT_EQ(FilesIn("bbs/text"), (std::set<std::string>{"MUSTERLY.MSG", ".MUSTERLY.MSG.Live99", ".OTHER.MSG.Ab12Cd"}));
+  EXPECT_EQ(ReadFileBytes(live), "half a list");
+}
+
+TEST(ListFile, ALinkedListIsReplacedAtItsTargetWithTheOldPermissionBitsOnly) {
+  ScratchFolder scratch;
+  WriteWholeBoard();
+  WriteFileBytes("bbs/real/list.msg", "the old list\r\n");
+  std::filesystem::create_symlink("../real/list.msg", ListFile);
+  ASSERT_EQ(chmod("bbs/real/list.msg", 06751), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown("bbs/real/list.msg", 1234, 5678), 0);
+  }
+
+  ASSERT_EQ(RunMusterly(), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(ListFile));
+  EXPECT_EQ(std::filesystem::read_symlink(ListFile), "../real/list.msg");
+  EXPECT_NE(ReadFileBytes("bbs/real/list.msg").find("|14Bob"), std::string::npos);
+  EXPECT_EQ(FilesIn("bbs/real"), std::set<std::string>{"list.msg"});
+  struct stat info;
+  ASSERT_EQ(stat("bbs/real/list.msg", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0751u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 5678u);
+  }
+}
+
+TEST(ListFile, ALinkOwnedBySomeoneElseIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make a link owned by someone else";
+  ScratchFolder scratch;
+  WriteWholeBoard();
+  WriteFileBytes("bbs/real/list.msg", "the old list\r\n");
+  std::filesystem::create_symlink("../real/list.msg", ListFile);
+  ASSERT_EQ(lchown(ListFile, 1234, 1234), 0);
+  EXPECT_EQ(RunMusterly(), 5);
+  EXPECT_EQ(ScreenRow(5), "Runtime error 005 at 0004:0001.");
+  EXPECT_EQ(ReadFileBytes("bbs/real/list.msg"), "the old list\r\n");
+}
+
+TEST(ListFile, SettingsNamesDifferingInCaseResolveToOneFile) {
+  // The exact name MUSTERLY.CFG first; without it, the first match in byte order.
+  const struct {
+    std::vector<std::string> Names;  // the first holds the output file FIRST.MSG
+  } cases[] = {
+      {{"MUSTERLY.CFG", "musterly.cfg", "Musterly.cfg"}},
+      {{"Musterly.cfg", "musterly.cfg", "mUSTERLY.CFG"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Names[0]);
+    ScratchFolder scratch;
+    WriteWholeBoard();
+    std::filesystem::remove("MUSTERLY.CFG");
+    SettingsRecord settings = BoardSettings();
+    for (size_t i = 0; i < c.Names.size(); ++i) {
+      StoreText(settings.OutputFile, i == 0 ? "FIRST.MSG" : "OTHER.MSG");
+      WriteFileBytes(c.Names[i], std::string(reinterpret_cast<const char*>(&settings), sizeof settings));
+    }
+    ASSERT_EQ(RunMusterly(), 0);
+    EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"FIRST.MSG"});
+  }
 }
 
 }  // namespace

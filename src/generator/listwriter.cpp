@@ -3,6 +3,9 @@
 // user lines are put together in place in the list file's own buffer.
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "generator.h"
 
@@ -61,13 +64,11 @@ void AddSeparator(ListLine& line, const SettingsRecord& settings, bool colorCode
 // piece's own bytes only.
 constexpr size_t Block = 16;
 constexpr size_t MaxPadding = 48;  // at least the widest column, a whole number of blocks
-// Reads behind a user text of up to 255 characters: block copies reach 256
-// bytes, 8-byte word scans 255 + 7.
-constexpr size_t UserTextReach = 256 > 255 + 7 ? 256 : 255 + 7;
+// Reads behind a user text of up to 255 characters: block copies and the
+// 16-byte marker scan both stop at 256 bytes.
+constexpr size_t UserTextReach = 256;
 static_assert(UserOffsets::UserName + 1 + UserTextReach <= sizeof(UserRecord));
 static_assert(UserOffsets::Location + 1 + UserTextReach <= sizeof(UserRecord));
-// Room reserved for one user line: colour codes, texts, paddings, date, CR LF.
-constexpr size_t UserLineRoom = 1024;
 static_assert(3 + 256 + MaxPadding + 3 + 256 + MaxPadding + 3 + 1 + MaxPadding + 3 + 8 + 2 <= UserLineRoom);
 
 uint8_t* PutUserText(uint8_t* out, TextView text) {
@@ -80,42 +81,49 @@ uint8_t* PutPadding(uint8_t* out, size_t count) {
   return out + (count < MaxPadding ? count : MaxPadding);
 }
 
-// The index of the first code marker ('|' or '`') of a user text at or after
-// from, or the text's length when there is none. The text is read in whole
-// 8-byte words, which may reach up to 7 bytes past its end (still inside the
-// record, as asserted above); matches behind the text are masked off.
-size_t FindCodeMarker(TextView text, size_t from) {
-  static_assert(std::endian::native == std::endian::little, "byte k of a word is bits 8k..8k+7");
-  constexpr uint64_t Ones = 0x0101010101010101ULL;
-  constexpr uint64_t Highs = 0x8080808080808080ULL;
-  for (size_t i = from; i < text.Length; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.Chars + i, sizeof word);
-    // A byte of x is zero where the word holds the marker; (x - Ones) & ~x
-    // sets the high bit of the lowest such byte (and perhaps of bytes above
-    // it, never below), so the lowest bit set marks the first match.
-    uint64_t bar = word ^ (Ones * '|');
-    uint64_t grave = word ^ (Ones * '`');
-    uint64_t found = (((bar - Ones) & ~bar) | ((grave - Ones) & ~grave)) & Highs;
-    size_t left = text.Length - i;
-    if (left < 8) found &= (uint64_t(1) << (8 * left)) - 1;
-    if (found != 0) return i + static_cast<size_t>(std::countr_zero(found)) / 8;
+// Bit i set where byte i of the 16 at bytes is a code marker ('|' or '`').
+uint32_t MarkerMaskPlain(const uint8_t* bytes) {
+  uint32_t found = 0;
+  for (uint32_t i = 0; i < Block; ++i) {
+    found |= static_cast<uint32_t>(bytes[i] == '|' || bytes[i] == '`') << i;
   }
-  return text.Length;
+  return found;
 }
 
-// The length StripColorCodes(text) has, for a user text (which has room
-// behind it for word reads): the stretches between markers are found a word
-// at a time, and each marker drops itself and the two characters after it.
-size_t UserTextVisibleLength(TextView text) {
-  size_t visible = 0;
-  size_t i = 0;
-  while (i < text.Length) {
-    size_t marker = FindCodeMarker(text, i);
-    visible += marker - i;
-    i = marker + 3;  // the marker and the two characters of its code
+#if defined(__SSE2__)
+uint32_t MarkerMaskSse2(const uint8_t* bytes) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i bars = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('|'));
+  const __m128i graves = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('`'));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(bars, graves)));
+}
+constexpr uint32_t (*MarkerMask)(const uint8_t*) = MarkerMaskSse2;
+#else
+constexpr uint32_t (*MarkerMask)(const uint8_t*) = MarkerMaskPlain;
+#endif
+
+// The visible length, as StripColorCodes counts it: each block's markers
+// come as a bit mask, walked lowest first. A marker drops itself and the two
+// characters after it (fewer at the end of the text); markers among those
+// characters are dropped with them, so they are masked off, here and at the
+// start of the next block.
+template <uint32_t (*Mask)(const uint8_t*)>
+size_t MeasureVisible(TextView text) {
+  size_t dropped = 0;
+  size_t resume = 0;  // the index behind the last code dropped
+  for (size_t base = 0; base < text.Length; base += Block) {
+    uint32_t found = Mask(text.Chars + base);
+    const size_t left = text.Length - base;
+    if (left < Block) found &= (uint32_t(1) << left) - 1;
+    if (resume > base) found &= ~uint32_t(0) << (resume - base);
+    while (found != 0) {
+      const size_t at = base + static_cast<size_t>(std::countr_zero(found));
+      resume = at + 3;
+      dropped += (resume < text.Length ? resume : text.Length) - at;
+      found &= ~uint32_t(0) << (resume - base);  // resume - base is at most 18
+    }
   }
-  return visible;
+  return text.Length - dropped;
 }
 
 uint8_t* PutUserColor(uint8_t* out, bool colorCodes, const ColorCode& field) {
@@ -126,28 +134,29 @@ uint8_t* PutUserColor(uint8_t* out, bool colorCodes, const ColorCode& field) {
   return out + 1 + TextLength(field);
 }
 
-// Writes the MM/DD/YY text of a last call to out (room for 8); returns its length.
-size_t PutLastCall(uint8_t* out, int32_t seconds) {
-  DateParts date = SecondsToDate(seconds);
-  // Month and day are at most 31: two digits, a leading zero when needed.
-  out[0] = static_cast<uint8_t>('0' + date.Month / 10);
-  out[1] = static_cast<uint8_t>('0' + date.Month % 10);
-  out[2] = '/';
-  out[3] = static_cast<uint8_t>('0' + date.Day / 10);
-  out[4] = static_cast<uint8_t>('0' + date.Day % 10);
-  out[5] = '/';
-  // The year in decimal without its first two characters (1996 -> "96");
-  // every year a 32-bit time reaches has four digits.
-  if (date.Year >= 1000 && date.Year <= 9999) {
-    out[6] = static_cast<uint8_t>('0' + date.Year / 10 % 10);
-    out[7] = static_cast<uint8_t>('0' + date.Year % 10);
-    return 8;
+// The two decimal digits of each number 0..99.
+constexpr struct DigitPairs {
+  char Pairs[100][2];
+  constexpr DigitPairs() : Pairs() {
+    for (int i = 0; i < 100; ++i) {
+      Pairs[i][0] = static_cast<char>('0' + i / 10);
+      Pairs[i][1] = static_cast<char>('0' + i % 10);
+    }
   }
-  char year[12];
-  size_t count = FormatDecimal(date.Year, year);
-  size_t length = 6;
-  for (size_t i = 2; i < count && length < 8; ++i) out[length++] = static_cast<uint8_t>(year[i]);
-  return length;
+} Digits;
+
+// Writes the MM/DD/YY text of a last call to out (room for 8); returns its length.
+// Month and day have two digits, a leading zero when needed; the year is
+// written without its first two characters (1996 -> "96"): every year a
+// 32-bit time reaches has four digits.
+size_t PutLastCall(uint8_t* out, int32_t seconds) {
+  const CalendarDay date = DayToDate(seconds > 0 ? static_cast<uint32_t>(seconds) / 86400 : 0);
+  std::memcpy(out, Digits.Pairs[date.Month], 2);
+  out[2] = '/';
+  std::memcpy(out + 3, Digits.Pairs[date.Day], 2);
+  out[5] = '/';
+  std::memcpy(out + 6, Digits.Pairs[date.Year % 100], 2);
+  return 8;
 }
 
 // Ends the line with CR LF and appends it to the list file.
@@ -234,21 +243,21 @@ void WriteHead(ReplaceFile& file, const SettingsRecord& settings, bool colorCode
   EndLine(file, line);
 }
 
-void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes,
-                   const UserRecord& user) {
-  int result;
-  uint8_t* const start = ReserveReplace(file, UserLineRoom, result);
-  CheckIo(result, PlaceListWrite);
+size_t VisibleLength(TextView text) { return MeasureVisible<MarkerMask>(text); }
+
+size_t VisibleLengthPlain(TextView text) { return MeasureVisible<MarkerMaskPlain>(text); }
+
+uint8_t* PutUserLine(uint8_t* out, const SettingsRecord& settings, bool colorCodes, const UserRecord& user) {
   TextView name = UserText(user, UserOffsets::UserName);
   TextView location = UserText(user, UserOffsets::Location);
 
-  uint8_t* out = PutUserColor(start, colorCodes, settings.UserNameColor);
+  out = PutUserColor(out, colorCodes, settings.UserNameColor);
   out = PutUserText(out, name);
-  out = PutPadding(out, NamePadding(UserTextVisibleLength(name)));
+  out = PutPadding(out, NamePadding(VisibleLength(name)));
 
   out = PutUserColor(out, colorCodes, settings.LocationColor);
   out = PutUserText(out, location);
-  out = PutPadding(out, LocationPadding(UserTextVisibleLength(location)));
+  out = PutPadding(out, LocationPadding(VisibleLength(location)));
 
   out = PutUserColor(out, colorCodes, settings.GenderColor);
   *out++ = UserSex(user);
@@ -258,7 +267,15 @@ void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool color
   out += PutLastCall(out, UserLastOn(user));
   *out++ = '\r';
   *out++ = '\n';
-  ConfirmReplace(file, static_cast<size_t>(out - start));
+  return out;
+}
+
+void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes,
+                   const UserRecord& user) {
+  int result;
+  uint8_t* const start = ReserveReplace(file, UserLineRoom, result);
+  CheckIo(result, PlaceListWrite);
+  ConfirmReplace(file, static_cast<size_t>(PutUserLine(start, settings, colorCodes, user) - start));
 }
 
 void WriteTail(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes, int32_t total) {

@@ -160,11 +160,18 @@ void WriteHead(ReplaceFile& file, const SettingsRecord& settings, bool colorCode
 // One user line: name, location, sex and date of last call, padded into columns.
 void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes,
                    const UserRecord& user);
+// The colour codes of a user line's fields (name, location, sex, last call),
+// made once for a run: C(field) of each, stored in a whole word.
+struct UserLineCodes {
+  uint8_t Bytes[4][4];  // '|' and the field's characters
+  uint8_t Lengths[4];   // bytes of each that C(field) writes: 0 with colour codes off
+};
+UserLineCodes MakeUserLineCodes(const SettingsRecord& settings, bool colorCodes);
 // Room a user line needs in the list file's buffer (more than it writes).
 constexpr size_t UserLineRoom = 1024;
 // Puts one user line together at out, which has UserLineRoom bytes of room;
 // returns the end of the line.
-uint8_t* PutUserLine(uint8_t* out, const SettingsRecord& settings, bool colorCodes, const UserRecord& user);
+uint8_t* PutUserLine(uint8_t* out, const UserLineCodes& codes, const UserRecord& user);
 // The closing separator, the total line and the credit line.
 void WriteTail(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes, int32_t total);
 
@@ -173,6 +180,7 @@ struct GeneratorState {
   SettingsRecord Settings;
   BbsConfigRecord BbsConfig;
   bool ColorCodes;   // colour codes on: UseColorCodes is exactly 'Y'
+  UserLineCodes LineCodes;  // the user lines' colour codes
   int32_t Index;     // USERS.DAT records read so far
   int32_t Total;     // users listed
   ReadBuffer Users;  // USERS.DAT

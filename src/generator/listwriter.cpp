@@ -102,60 +102,81 @@ constexpr uint32_t (*MarkerMask)(const uint8_t*) = MarkerMaskSse2;
 constexpr uint32_t (*MarkerMask)(const uint8_t*) = MarkerMaskPlain;
 #endif
 
-// The visible length, as StripColorCodes counts it: each block's markers
-// come as a bit mask, walked lowest first. A marker drops itself and the two
-// characters after it (fewer at the end of the text); markers among those
-// characters are dropped with them, so they are masked off, here and at the
-// start of the next block.
+// The visible length, as StripColorCodes counts it: the markers of each
+// 32 bytes come as a bit mask, walked lowest first. A marker drops itself and
+// the two characters after it; markers among those characters are dropped
+// with them, so they are masked off, here and at the start of the next 32
+// bytes. Only the last code can reach past the end of the text: what it
+// drops there is given back at the end.
 template <uint32_t (*Mask)(const uint8_t*)>
-size_t MeasureVisible(TextView text) {
+[[gnu::always_inline]] inline size_t MeasureVisible(TextView text) {
   size_t dropped = 0;
   size_t resume = 0;  // the index behind the last code dropped
-  for (size_t base = 0; base < text.Length; base += Block) {
-    uint32_t found = Mask(text.Chars + base);
+  for (size_t base = 0; base < text.Length; base += 2 * Block) {
+    uint64_t found = Mask(text.Chars + base) | uint64_t(Mask(text.Chars + base + Block)) << Block;
     const size_t left = text.Length - base;
-    if (left < Block) found &= (uint32_t(1) << left) - 1;
-    if (resume > base) found &= ~uint32_t(0) << (resume - base);
+    if (left < 2 * Block) found &= (uint64_t(1) << left) - 1;
+    if (resume > base) found &= ~uint64_t(0) << (resume - base);
     while (found != 0) {
-      const size_t at = base + static_cast<size_t>(std::countr_zero(found));
-      resume = at + 3;
-      dropped += (resume < text.Length ? resume : text.Length) - at;
-      found &= ~uint32_t(0) << (resume - base);  // resume - base is at most 18
+      resume = base + static_cast<size_t>(std::countr_zero(found)) + 3;
+      dropped += 3;
+      found &= ~uint64_t(0) << (resume - base);  // resume - base is at most 34
     }
   }
+  if (resume > text.Length) dropped -= resume - text.Length;
   return text.Length - dropped;
 }
 
-uint8_t* PutUserColor(uint8_t* out, bool colorCodes, const ColorCode& field) {
-  if (!colorCodes) return out;
-  out[0] = '|';
-  out[1] = field.Chars[0];
-  out[2] = field.Chars[1];
-  return out + 1 + TextLength(field);
+uint8_t* PutUserCode(uint8_t* out, const UserLineCodes& codes, size_t field) {
+  std::memcpy(out, codes.Bytes[field], sizeof codes.Bytes[field]);
+  return out + codes.Lengths[field];
 }
 
-// The two decimal digits of each number 0..99.
-constexpr struct DigitPairs {
-  char Pairs[100][2];
-  constexpr DigitPairs() : Pairs() {
-    for (int i = 0; i < 100; ++i) {
-      Pairs[i][0] = static_cast<char>('0' + i / 10);
-      Pairs[i][1] = static_cast<char>('0' + i % 10);
+// The days of a block of four years counted from 1 March 1968, each with
+// its "MM/DD/" text and its years since 1968; the block ends with its leap
+// day (every fourth year leaps, which over the years a 32-bit time reaches
+// is the calendar). Months from March: 31, 30, 31, 30, 31, 31, 30, 31, 30,
+// 31, 31, then February, which takes January and February into the next year.
+constexpr uint32_t BlockLength = 4 * 365 + 1;
+struct BlockDay {
+  char MonthDay[6];
+  uint8_t Years;
+};
+constexpr struct BlockDays {
+  BlockDay Days[BlockLength];
+  constexpr BlockDays() : Days() {
+    constexpr uint32_t fromMarch[12] = {31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 31, 28};
+    uint32_t i = 0;
+    for (uint32_t year = 0; year < 4; ++year) {
+      for (uint32_t m = 0; m < 12; ++m) {
+        const uint32_t month = m < 10 ? m + 3 : m - 9;
+        const uint32_t length = fromMarch[m] + (m == 11 && year == 3 ? 1 : 0);
+        for (uint32_t day = 1; day <= length; ++day, ++i) {
+          const char text[6] = {static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '/',
+                                static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10), '/'};
+          for (int k = 0; k < 6; ++k) Days[i].MonthDay[k] = text[k];
+          Days[i].Years = static_cast<uint8_t>(year + (month <= 2 ? 1 : 0));
+        }
+      }
     }
   }
-} Digits;
+} DaysOfBlock;
+// Days from 1 March 1968 to 1 January 1970.
+constexpr uint32_t EpochInBlock = 365 + 306;
 
-// Writes the MM/DD/YY text of a last call to out (room for 8); returns its length.
-// Month and day have two digits, a leading zero when needed; the year is
-// written without its first two characters (1996 -> "96"): every year a
-// 32-bit time reaches has four digits.
+// Writes the MM/DD/YY text of a last call to out (room for 8); returns its
+// length. Month and day have two digits, a leading zero when needed; the
+// year is written without its first two characters (1996 -> "96"): every
+// year a 32-bit time reaches has four digits.
 size_t PutLastCall(uint8_t* out, int32_t seconds) {
-  const CalendarDay date = DayToDate(seconds > 0 ? static_cast<uint32_t>(seconds) / 86400 : 0);
-  std::memcpy(out, Digits.Pairs[date.Month], 2);
-  out[2] = '/';
-  std::memcpy(out + 3, Digits.Pairs[date.Day], 2);
-  out[5] = '/';
-  std::memcpy(out + 6, Digits.Pairs[date.Year % 100], 2);
+  const uint32_t days = (seconds > 0 ? static_cast<uint32_t>(seconds) / 86400 : 0) + EpochInBlock;
+  const uint32_t block = days / BlockLength;
+  const BlockDay& day = DaysOfBlock.Days[days % BlockLength];
+  std::memcpy(out, day.MonthDay, 6);
+  uint32_t year = 68 + 4 * block + day.Years;  // years since 1900
+  if (year >= 100) year -= 100;
+  out[6] = static_cast<uint8_t>('0' + year / 10);
+  out[7] = static_cast<uint8_t>('0' + year % 10);
   return 8;
 }
 
@@ -247,23 +268,35 @@ size_t VisibleLength(TextView text) { return MeasureVisible<MarkerMask>(text); }
 
 size_t VisibleLengthPlain(TextView text) { return MeasureVisible<MarkerMaskPlain>(text); }
 
-uint8_t* PutUserLine(uint8_t* out, const SettingsRecord& settings, bool colorCodes, const UserRecord& user) {
+UserLineCodes MakeUserLineCodes(const SettingsRecord& settings, bool colorCodes) {
+  const ColorCode* const fields[4] = {&settings.UserNameColor, &settings.LocationColor, &settings.GenderColor,
+                                      &settings.LastOnColor};
+  UserLineCodes codes{};
+  for (size_t i = 0; i < 4; ++i) {
+    codes.Bytes[i][0] = '|';
+    std::memcpy(codes.Bytes[i] + 1, fields[i]->Chars, TextLength(*fields[i]));
+    codes.Lengths[i] = static_cast<uint8_t>(colorCodes ? 1 + TextLength(*fields[i]) : 0);
+  }
+  return codes;
+}
+
+uint8_t* PutUserLine(uint8_t* out, const UserLineCodes& codes, const UserRecord& user) {
   TextView name = UserText(user, UserOffsets::UserName);
   TextView location = UserText(user, UserOffsets::Location);
 
-  out = PutUserColor(out, colorCodes, settings.UserNameColor);
+  out = PutUserCode(out, codes, 0);
   out = PutUserText(out, name);
-  out = PutPadding(out, NamePadding(VisibleLength(name)));
+  out = PutPadding(out, NamePadding(MeasureVisible<MarkerMask>(name)));
 
-  out = PutUserColor(out, colorCodes, settings.LocationColor);
+  out = PutUserCode(out, codes, 1);
   out = PutUserText(out, location);
-  out = PutPadding(out, LocationPadding(VisibleLength(location)));
+  out = PutPadding(out, LocationPadding(MeasureVisible<MarkerMask>(location)));
 
-  out = PutUserColor(out, colorCodes, settings.GenderColor);
+  out = PutUserCode(out, codes, 2);
   *out++ = UserSex(user);
   out = PutPadding(out, 5);
 
-  out = PutUserColor(out, colorCodes, settings.LastOnColor);
+  out = PutUserCode(out, codes, 3);
   out += PutLastCall(out, UserLastOn(user));
   *out++ = '\r';
   *out++ = '\n';
@@ -275,7 +308,8 @@ void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool color
   int result;
   uint8_t* const start = ReserveReplace(file, UserLineRoom, result);
   CheckIo(result, PlaceListWrite);
-  ConfirmReplace(file, static_cast<size_t>(PutUserLine(start, settings, colorCodes, user) - start));
+  const UserLineCodes codes = MakeUserLineCodes(settings, colorCodes);
+  ConfirmReplace(file, static_cast<size_t>(PutUserLine(start, codes, user) - start));
 }
 
 void WriteTail(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes, int32_t total) {

@@ -73,7 +73,7 @@ void ListUsers(const UserRecord* users, size_t count) {
       CheckIo(result, PlaceListWrite);
       out = start;
     }
-    out = PutUserLine(out, run.Settings, run.ColorCodes, user);
+    out = PutUserLine(out, run.LineCodes, user);
   }
   ConfirmReplace(run.List, static_cast<size_t>(out - start));
 }
@@ -104,6 +104,7 @@ int RunGenerator() {
   run.Index = 0;
   run.Total = 0;
   run.ColorCodes = IsYes(run.Settings.UseColorCodes);
+  run.LineCodes = MakeUserLineCodes(run.Settings, run.ColorCodes);
 
   ShowBanner();
 

@@ -113,13 +113,13 @@ measure 1000000 "$SHM/b1000000" 11
 measure disk "$DISK/b200000" 15
 
 echo
-printf "%-12s | %15s | %15s | %8s | %9s %9s | %12s\n" board "floor ms" "musterly ms" "cat ms" "mus/floor" "mus/cat" "peak KiB"
-printf "%-12s | %15s | %15s | %8s | %9s %9s | %12s\n" "" "median   min" "median   min" median "median" "median" "mus  floor"
+printf "%-13s | %15s | %15s | %8s | %9s %9s | %12s\n" board "floor ms" "musterly ms" "cat ms" "mus/floor" "mus/cat" "peak KiB"
+printf "%-13s | %15s | %15s | %8s | %9s %9s | %12s\n" "" "median   min" "median   min" median "median" "median" "mus  floor"
 for name in 0 10000 200000 1000000 disk; do
   read -r fMed fMin mMed mMin cMed ratio ratioCat diff rssM rssF <<<"${STATS[$name]}"
   label="$name users"
   if [[ $name == disk ]]; then label="200000 disk"; fi
-  printf "%-12s | %7s %7s | %7s %7s | %8s | %9s %9s | %5s %6s\n" "$label" "$fMed" "$fMin" "$mMed" "$mMin" "$cMed" \
+  printf "%-13s | %7s %7s | %7s %7s | %8s | %9s %9s | %5s %6s\n" "$label" "$fMed" "$fMin" "$mMed" "$mMin" "$cMed" \
     "$ratio" "$ratioCat" "$rssM" "$rssF"
 done
 read -r _ _ _ _ _ _ _ diff _ _ <<<"${STATS[0]}"

@@ -63,13 +63,10 @@ struct ConsoleState {
   int SentColors;  // attribute in force, or UnknownColors / DefaultColors
   uint32_t ChangeCount;
   int64_t LastPresentNs;
-  char Output[OutputCapacity];
   size_t OutputCount;
-  char Captured[CaptureCapacity];
   size_t CapturedCount;
 
   // Key input.
-  uint8_t Script[ScriptCapacity];
   size_t ScriptCount;
   size_t ScriptNext;
   uint8_t Pending[PendingCapacity];  // terminal bytes not yet decoded
@@ -78,6 +75,13 @@ struct ConsoleState {
   uint8_t HeldScan;
   long PausedMs;
   struct termios SavedTermios;
+
+  // The bulk buffers come last: a reset clears everything before them and
+  // leaves their bytes (never read beyond their counts) untouched, so a
+  // program that sends little touches few of their pages.
+  char Output[OutputCapacity];
+  char Captured[CaptureCapacity];
+  uint8_t Script[ScriptCapacity];
 };
 
 // The one console of the program.

@@ -68,7 +68,7 @@ bool UsableTerminal() {
 bool OpenConsole(ConsoleKind kind) {
   const bool terminal = UsableTerminal();
   struct termios saved;
-  if (kind == ConsoleForEditor) {
+  if (kind != ConsoleForGenerator) {
     if (!terminal || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return false;
   }
   CloseEarlier();
@@ -78,8 +78,8 @@ bool OpenConsole(ConsoleKind kind) {
     Console.TimedPresents = true;
     StartPresentClock();
   }
-  InstallSignalHandlers(terminal, kind == ConsoleForEditor);
-  if (kind == ConsoleForEditor) {
+  InstallSignalHandlers(terminal, kind != ConsoleForGenerator);
+  if (kind != ConsoleForGenerator) {
     Console.SavedTermios = saved;
     EnterRawMode();
   }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "colored.h"
 #include "settings.h"
 
 // Longest line ReadLine accepts.
@@ -52,11 +53,6 @@ constexpr const char* SampleName = "Sample User";
 // Sample location of the preview.
 constexpr const char* SampleLocation = "Anytown, ST";
 
-// Writes text obeying its pipe colour codes (|00-|15 foreground, |16-|23
-// background); a bar and the two characters after it are never shown.
-void WriteColored(const char* text, size_t length, bool newline);
-// Writes a zero-terminated text obeying its pipe colour codes.
-void WriteColored(const char* text, bool newline);
 // Writes "<K> label": brackets, key letter and the rest of item in their colours.
 void WriteMenuItem(int bracketColor, int keyColor, int labelColor, const char* brackets,
                    size_t bracketsLength, const char* item, size_t itemLength, bool newline);

@@ -1,11 +1,12 @@
 // The layout pass: the list's bytes onto rows of 80 cells, as a caller's
-// screen shows them. Each line (up to its LF) goes through the editor's
-// pipe-code writer; the plain bytes it passes on follow the console's rules:
-// 7 rings (nothing shown), 8 one column left, 13 to column 1, 10 one row
-// down in the same column, every other byte its glyph, and column 80 wraps at
-// once. The clear-screen code "~SC" shows nothing: the text after it starts a
-// fresh row. A row never changes once the cursor has left it, so the layout
-// can stop at any row and start again from a checkpoint.
+// screen shows them. Each line (up to its CR LF or LF) goes through the
+// editor's pipe-code writer, so a code never swallows a line end; the plain
+// bytes it passes on follow the console's rules: 7 rings (nothing shown),
+// 8 one column left, 13 to column 1, 10 one row down in the same column,
+// every other byte its glyph, and column 80 wraps at once. The clear-screen
+// code "~SC" shows nothing: the text after it starts a fresh row. A row
+// never changes once the cursor has left it, so the layout can stop at any
+// row and start again from a checkpoint.
 #include <cstring>
 
 #include "colored.h"
@@ -116,11 +117,14 @@ void Lay(LayoutRun& run, int64_t byteLimit) {
     const int64_t offset = point.Offset;
     const void* feed = std::memchr(bytes + offset, LineFeed, static_cast<size_t>(layout.Size - offset));
     const int64_t lineEnd = feed != nullptr ? static_cast<const uint8_t*>(feed) - bytes : layout.Size;
+    // A CR before the LF belongs to the line end, never to a colour code.
+    const bool crlf = feed != nullptr && lineEnd > offset && bytes[lineEnd - 1] == CarriageReturn;
+    const int64_t textEnd = crlf ? lineEnd - 1 : lineEnd;
     int64_t position = offset;
-    while (position < lineEnd && !run.Stopped) {
-      const int64_t code = FindClearCode(bytes, position, lineEnd);
+    while (position < textEnd && !run.Stopped) {
+      const int64_t code = FindClearCode(bytes, position, textEnd);
       WriteColoredTo(target, reinterpret_cast<const char*>(bytes + position), static_cast<size_t>(code - position));
-      if (run.Stopped || code == lineEnd) break;
+      if (run.Stopped || code == textEnd) break;
       position = code + 3;
       point.Column = 0;
       if (point.RowUsed) {
@@ -134,6 +138,7 @@ void Lay(LayoutRun& run, int64_t byteLimit) {
       point.Offset = layout.Size;
       break;
     }
+    if (crlf) point.Column = 0;
     EnterRow(run, lineEnd + 1);
     if (!run.Stopped && lineEnd + 1 >= byteLimit) break;
   }

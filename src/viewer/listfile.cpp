@@ -73,10 +73,8 @@ void AppendSafeText(char (&message)[1024], const void* text, size_t length) {
   size_t used = std::strlen(message);
   for (size_t i = 0; i < length && used + 5 < sizeof message; ++i) {
     const uint8_t byte = bytes[i];
-    if (byte >= 32 && byte < 127 && byte != '\\') {
+    if (byte >= 32 && byte < 127) {
       message[used++] = static_cast<char>(byte);
-    } else if (byte == '\\') {
-      message[used++] = '\\';
     } else {
       used += static_cast<size_t>(std::snprintf(message + used, sizeof message - used, "\\x%02X", byte));
     }

@@ -173,7 +173,8 @@ void EmitHtmlHead(OutputStream& out, const uint8_t* title, size_t titleLength) {
     Emit(out, Palette[i]);
     Emit(out, "; }\n");
   }
-  Emit(out, "</style>\n</head>\n<body>\n<pre>");
+  // The parser drops a line end straight after <pre>: this one, not the list's first row.
+  Emit(out, "</style>\n</head>\n<body>\n<pre>\n");
 }
 
 }  // namespace

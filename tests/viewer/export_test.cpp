@@ -56,7 +56,8 @@ TEST(ExportTest, HtmlEscapesEveryByteAndNamesTheBoard) {
             std::string::npos)
       << page;
   EXPECT_EQ(page.find("<script"), std::string::npos);
-  EXPECT_NE(page.find("<pre>\n<span class=\"f9\">Complete Listing"), std::string::npos) << page;
+  // The empty first row survives the line end the parser drops after <pre>.
+  EXPECT_NE(page.find("<pre>\n\n<span class=\"f9\">Complete Listing"), std::string::npos) << page;
 
   // The title comes from the heading line when CONFIG.TG gave no name.
   ListSource source = {};

@@ -24,7 +24,8 @@ bool ReadUntil(int master, std::string& received, const std::string& text) {
   char chunk[65536];
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (received.find(text) == std::string::npos) {
-    const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const int left = static_cast<int>(wait.count());
     struct pollfd poller = {master, POLLIN, 0};
     if (left <= 0 || poll(&poller, 1, left) <= 0) return false;
     const ssize_t got = read(master, chunk, sizeof chunk);

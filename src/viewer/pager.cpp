@@ -96,7 +96,11 @@ void DrawStatus() {
   MoveCursor(1, ScreenRows);
   ClearToEndOfLine();
   SetForeground(NameColor);
-  PutText(Viewer.Source.Shown, static_cast<size_t>(nameWidth));
+  // The name is shown as glyphs; a byte the console would act on shows as '?'.
+  for (int i = 0; i < nameWidth; ++i) {
+    const uint8_t byte = static_cast<uint8_t>(Viewer.Source.Shown[i]);
+    PutByte(byte == 7 || byte == 8 || byte == 10 || byte == 13 ? '?' : byte);
+  }
   if (nameWidth > 0) PutText(" ");
   PutColored(TextColor, " ");
   PutColored(TextColor, lines);

@@ -63,7 +63,8 @@ TEST(ExportTest, HtmlEscapesEveryByteAndNamesTheBoard) {
   ListSource source = {};
   std::strcpy(source.Shown, "LIST.MSG");
   uint8_t title[256];
-  size_t length = ChooseTitle(source, reinterpret_cast<const uint8_t*>(list.data()), static_cast<int64_t>(list.size()), title);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(list.data());
+  size_t length = ChooseTitle(source, bytes, static_cast<int64_t>(list.size()), title);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(title), length), "My <BBS>");
   length = ChooseTitle(source, reinterpret_cast<const uint8_t*>("plain"), 5, title);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(title), length), "LIST.MSG");

@@ -195,3 +195,20 @@ if [[ -x $BUILD/bench/editor_pty && -x $BUILD/src/editor/musterly-config ]]; the
   echo
   "$BUILD/bench/editor_pty" "$BUILD/src/editor/musterly-config" 20
 fi
+
+# The viewer on a pseudo-terminal: first screen (target 10 ms) and peak memory
+# after End, for the sample list and four lists of bad input.
+if [[ -x $BUILD/bench/viewer_pty && -x $BUILD/src/viewer/musterly-view ]]; then
+  echo
+  VIEW_DIR=$(mktemp -d /dev/shm/musterly-view-XXXXXX)
+  "$SAMPLE" "$VIEW_DIR/board" >/dev/null
+  (cd "$VIEW_DIR/board" && "$MUSTERLY" >/dev/null)
+  : > "$VIEW_DIR/empty"
+  head -c 10485760 /dev/urandom > "$VIEW_DIR/random-10MB"
+  head -c 10485760 /dev/zero | tr '\0' 'A' > "$VIEW_DIR/no-line-ends-10MB"
+  seq -f '|14line %g|07 of the list' 100000 | sed 's/$/\r/' > "$VIEW_DIR/lines-100000"
+  "$BUILD/bench/viewer_pty" "$BUILD/src/viewer/musterly-view" "$VIEW_DIR/board/TEXT/MUSTERLY.MSG" \
+    "$VIEW_DIR/empty" "$VIEW_DIR/random-10MB" "$VIEW_DIR/no-line-ends-10MB" "$VIEW_DIR/lines-100000"
+  echo "target: first screen within 10 ms for every list"
+  rm -rf "$VIEW_DIR"
+fi

@@ -1,11 +1,11 @@
 # What `cmake --install` puts where, and the Debian package built from it.
-# Installed: the three programs into bin, their manual pages into man1, the
+# Installed: the four programs into bin, their manual pages into man1, the
 # README, LICENSE and CHANGELOG into the doc folder, and the nightly-rebuild
 # examples (cron line, systemd service and timer) into the doc folder's examples.
 include(GNUInstallDirs)
 
-install(TARGETS musterly musterly-config musterly-sample RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/musterly.1 man/musterly-config.1 man/musterly-sample.1
+install(TARGETS musterly musterly-config musterly-view musterly-sample RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/musterly.1 man/musterly-config.1 man/musterly-view.1 man/musterly-sample.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE CHANGELOG DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/musterly.cron examples/musterly.service examples/musterly.timer
@@ -33,6 +33,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 DOSBox, dosemu2 or Wine and writes a ready-made list of its users, with the
 board's pipe colour codes, for the board to show to callers; it runs from
 cron or a systemd timer. musterly-config is a full-screen editor for its
-settings with a live colour preview; musterly-sample writes a sample board.")
+settings with a live colour preview; musterly-view shows the list as callers
+see it, or writes it as ANSI text or a web page; musterly-sample writes a
+sample board.")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian-layout.cmake)
 include(CPack)

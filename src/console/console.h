@@ -30,11 +30,13 @@ struct ConsoleGrid {
 enum ConsoleKind {
   ConsoleForGenerator,  // normal screen, no key input, works without a terminal
   ConsoleForEditor,     // alternate screen from the first clear, raw key input
+  ConsoleForViewer,     // as the editor, its own name in the small-terminal notice
 };
 
 // Opens the console on standard input and output and installs its signal
 // handling, its exit step and its run-time error report writer. Returns false
-// only for the editor when there is no usable terminal (nothing is changed).
+// only for the editor and the viewer when there is no usable terminal (nothing
+// is changed).
 bool OpenConsole(ConsoleKind kind);
 // Opens an in-memory console for tests: a blank grid in light grey on black,
 // cursor at 1,1, nothing sent anywhere, keys taken from the script.

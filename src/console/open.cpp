@@ -87,7 +87,7 @@ bool OpenConsole(ConsoleKind kind) {
   FillStandardStreams();
   const bool terminal = UsableTerminal();
   struct termios saved;
-  if (kind == ConsoleForEditor) {
+  if (kind != ConsoleForGenerator) {
     if (!terminal || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return false;
   }
   CloseEarlier();
@@ -97,8 +97,8 @@ bool OpenConsole(ConsoleKind kind) {
     Console.TimedPresents = true;
     StartPresentClock();
   }
-  InstallSignalHandlers(terminal, kind == ConsoleForEditor);
-  if (kind == ConsoleForEditor) {
+  InstallSignalHandlers(terminal, kind != ConsoleForGenerator);
+  if (kind != ConsoleForGenerator) {
     Console.SavedTermios = saved;
     EnterRawMode();
   }

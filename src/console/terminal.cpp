@@ -93,7 +93,7 @@ void SendFullClear() {
 }
 
 bool TerminalTooSmall() {
-  return Console.Kind == ConsoleForEditor &&
+  return Console.Kind != ConsoleForGenerator &&
          (Console.TerminalColumns < ScreenColumns || Console.TerminalRows < ScreenRows);
 }
 
@@ -117,7 +117,7 @@ void ShowSizeNotice() {
   ForgetFront();
   char size[40];
   std::snprintf(size, sizeof size, "Terminal is %dx%d;", Console.TerminalColumns, Console.TerminalRows);
-  const char* need = "MUSTERLY Config needs 80x25.";
+  const char* need = Console.Kind == ConsoleForViewer ? "MUSTERLY View needs 80x25." : "MUSTERLY Config needs 80x25.";
   const char* please = "Please enlarge the window.";
   char whole[120];
   std::snprintf(whole, sizeof whole, "%s %s %s", size, need, please);
@@ -297,7 +297,7 @@ void SendBell() { SendText("\a"); }
 void TakeOwnership(bool cleared) {
   Console.Owned = true;
   Console.RedrawPending = false;
-  if (Console.Kind == ConsoleForEditor) {
+  if (Console.Kind != ConsoleForGenerator) {
     SendText("\x1b[?1049h");
     Console.AltScreen = true;
     UpdateEmergencyRestore();

@@ -1,89 +1,48 @@
-// Coloured screen output: the pipe-code writer and the small layout writers
-// built on it, plus the text buffer the editor composes its texts in.
+// The pipe-code writer, onto the console or any other target.
 #include <cstring>
 
+#include "colored.h"
 #include "console.h"
-#include "editor.h"
 
-void ClearText(TextBuffer& text) { text.Length = 0; }
-
-void AppendText(TextBuffer& text, const void* bytes, size_t length) {
-  size_t room = sizeof(text.Data) - text.Length;
-  if (length > room) length = room;
-  if (length > 0) std::memcpy(text.Data + text.Length, bytes, length);
-  text.Length += length;
-}
-
-void AppendText(TextBuffer& text, const char* bytes) { AppendText(text, bytes, std::strlen(bytes)); }
-
-void AppendByte(TextBuffer& text, uint8_t byte) { AppendText(text, &byte, 1); }
-
-void PadText(TextBuffer& text, size_t width) {
-  while (text.Length < width && text.Length < sizeof(text.Data)) text.Data[text.Length++] = ' ';
-}
+namespace {
 
 // Acts on the two characters after a bar; anything but the 24 codes does nothing.
-static void ApplyColorCode(const char* code, size_t length) {
+void ApplyColorCode(const ColorTarget& target, const char* code, size_t length) {
   if (length != 2 || code[0] < '0' || code[0] > '9' || code[1] < '0' || code[1] > '9') return;
   int number = (code[0] - '0') * 10 + (code[1] - '0');
   if (number <= 15) {
-    SetForeground(number);
+    target.SetForeground(target.Context, number);
   } else if (number <= 23) {
-    SetBackground(number - 16);
+    target.SetBackground(target.Context, number - 16);
   }
 }
 
-void WriteColored(const char* text, size_t length, bool newline) {
+void ConsolePutText(void*, const char* text, size_t length) { PutText(text, length); }
+void ConsoleSetForeground(void*, int color) { SetForeground(color); }
+void ConsoleSetBackground(void*, int color) { SetBackground(color); }
+
+const ColorTarget ConsoleTarget = {ConsolePutText, ConsoleSetForeground, ConsoleSetBackground, nullptr};
+
+}  // namespace
+
+void WriteColoredTo(const ColorTarget& target, const char* text, size_t length) {
   size_t position = 0;
   while (position < length) {
     const void* found = std::memchr(text + position, '|', length - position);
     if (found == nullptr) break;
     size_t bar = static_cast<size_t>(static_cast<const char*>(found) - text);
-    PutText(text + position, bar - position);
+    if (bar > position) target.PutText(target.Context, text + position, bar - position);
     // The code is at most two characters and may itself hold a bar.
     size_t codeLength = length - (bar + 1) < 2 ? length - (bar + 1) : 2;
-    ApplyColorCode(text + bar + 1, codeLength);
+    ApplyColorCode(target, text + bar + 1, codeLength);
     position = bar + 1 + codeLength;
   }
-  PutText(text + position, length - position);
+  if (length > position) target.PutText(target.Context, text + position, length - position);
+}
+
+void WriteColored(const char* text, size_t length, bool newline) {
+  WriteColoredTo(ConsoleTarget, text, length);
   if (newline) NewLine();
 }
 
 void WriteColored(const char* text, bool newline) { WriteColored(text, std::strlen(text), newline); }
-
-void WriteMenuItem(int bracketColor, int keyColor, int labelColor, const char* brackets,
-                   size_t bracketsLength, const char* item, size_t itemLength, bool newline) {
-  SetForeground(bracketColor);
-  if (bracketsLength > 0) PutByte(static_cast<uint8_t>(brackets[0]));
-  SetForeground(keyColor);
-  if (itemLength > 0) PutByte(static_cast<uint8_t>(item[0]));
-  SetForeground(bracketColor);
-  if (bracketsLength > 1) PutByte(static_cast<uint8_t>(brackets[1]));
-  SetForeground(labelColor);
-  PutByte(' ');
-  if (itemLength > 1) PutText(item + 1, itemLength - 1);
-  if (newline) NewLine();
-}
-
-void WritePrompt(int colorBefore, int colorAfter, const char* text, size_t length) {
-  SetForeground(colorBefore);
-  PutText(text, length);
-  SetForeground(colorAfter);
-}
-
-void ShowColorCode(const uint8_t* code, size_t length) {
-  if (length > 2) length = 2;
-  TextBuffer text;
-  ClearText(text);
-  AppendByte(text, '|');
-  AppendText(text, code, length);
-  AppendText(text, code, length);
-  WriteColored(text.Data, text.Length, true);
-}
-
-void BlankField(int n) {
-  int column = CursorColumn();
-  int row = CursorRow();
-  for (int i = 0; i < n; ++i) PutByte(' ');
-  MoveCursor(column, row);
-}

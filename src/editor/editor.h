@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "layout.h"
+#include "colored.h"
 #include "settings.h"
 
 // Longest line ReadLine accepts.
@@ -48,11 +49,6 @@ void AppendField(TextBuffer& text, const ShortString<Capacity>& field) {
 // Appends spaces until the text is width long.
 void PadText(TextBuffer& text, size_t width);
 
-// Writes text obeying its pipe colour codes (|00-|15 foreground, |16-|23
-// background); a bar and the two characters after it are never shown.
-void WriteColored(const char* text, size_t length, bool newline);
-// Writes a zero-terminated text obeying its pipe colour codes.
-void WriteColored(const char* text, bool newline);
 // Writes "<K> label": brackets, key letter and the rest of item in their colours.
 void WriteMenuItem(int bracketColor, int keyColor, int labelColor, const char* brackets,
                    size_t bracketsLength, const char* item, size_t itemLength, bool newline);

@@ -1,0 +1,236 @@
+// The list written to standard output: as ANSI colour text (UTF-8 glyphs or
+// CP437 bytes) or as one self-contained HTML page. Both are made from the
+// layout's rows, so they show exactly the cells the viewer's screen shows.
+// A row's trailing blanks in light grey on black are left out.
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "cp437.h"
+#include "viewer.h"
+
+namespace {
+
+// Rows laid out at a time while exporting.
+constexpr int ExportChunkRows = 64;
+// Colour states besides an attribute byte.
+constexpr int UnknownColors = -1;
+constexpr int DefaultColors = 256;
+
+// The PC numbers colours blue-green-red from bit 0, ANSI red-green-blue.
+int AnsiColor(int pcColor) { return (pcColor & 1) << 2 | (pcColor & 2) | (pcColor & 4) >> 2; }
+
+void EmitNumber(OutputStream& out, int value) {
+  char digits[24];
+  const int length = std::snprintf(digits, sizeof digits, "%d", value);
+  Emit(out, digits, static_cast<size_t>(length));
+}
+
+// Colours as the console's terminal back end sends them: light grey on black
+// is the terminal's own colours (SGR 0), the bright foregrounds are 90-97.
+void EmitConsoleColors(OutputStream& out, int& sent, int colors) {
+  if (colors == sent) return;
+  if (colors == DefaultColors) {
+    Emit(out, "\x1b[0m");
+  } else {
+    Emit(out, sent == UnknownColors ? "\x1b[0;" : "\x1b[");
+    const int foreground = colors & 15;
+    EmitNumber(out, (foreground < 8 ? 30 : 90) + AnsiColor(foreground & 7));
+    Emit(out, ";");
+    EmitNumber(out, 40 + AnsiColor(colors >> 4 & 7));
+    Emit(out, "m");
+  }
+  sent = colors;
+}
+
+// Colours as an .ANS file carries them: bold for the bright foregrounds.
+void EmitAnsiSysColors(OutputStream& out, int& sent, int colors) {
+  if (colors == sent) return;
+  if (colors == DefaultColors) {
+    Emit(out, "\x1b[0m");
+  } else {
+    const int foreground = colors & 15;
+    Emit(out, foreground < 8 ? "\x1b[0;" : "\x1b[0;1;");
+    EmitNumber(out, 30 + AnsiColor(foreground & 7));
+    Emit(out, ";");
+    EmitNumber(out, 40 + AnsiColor(colors >> 4 & 7));
+    Emit(out, "m");
+  }
+  sent = colors;
+}
+
+// Cells of a row up to its last one that is not a light grey on black blank.
+int UsedCells(const Cell* row) {
+  int used = ScreenColumns;
+  while (used > 0 && row[used - 1].Glyph == ' ' && row[used - 1].Attribute == BlankAttribute) --used;
+  return used;
+}
+
+int CellColors(const Cell& cell) { return cell.Attribute == BlankAttribute ? DefaultColors : cell.Attribute; }
+
+void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, int& sent) {
+  const int used = UsedCells(row);
+  for (int c = 0; c < used; ++c) {
+    const Cell cell = row[c];
+    if (cp437) {
+      EmitAnsiSysColors(out, sent, CellColors(cell));
+      // A control byte would act on the reader's screen: it is shown as '?'.
+      const char glyph = cell.Glyph < 32 || cell.Glyph == 127 ? '?' : static_cast<char>(cell.Glyph);
+      Emit(out, &glyph, 1);
+    } else {
+      EmitConsoleColors(out, sent, CellColors(cell));
+      Emit(out, Cp437Utf8[cell.Glyph]);
+    }
+  }
+  // Colours end with the row, so a terminal never fills a new line with them.
+  if (sent != DefaultColors) EmitConsoleColors(out, sent, DefaultColors);
+  if (!cp437) {
+    Emit(out, "\n");
+  } else if (used < ScreenColumns) {
+    // On a screen that wraps at column 80 at once, a full row needs no line end.
+    Emit(out, "\r\n");
+  }
+}
+
+// The Unicode code point of a UTF-8 text's first character.
+uint32_t CodePoint(const char* utf8) {
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(utf8);
+  if (b[0] < 0x80) return b[0];
+  if (b[0] < 0xE0) return uint32_t(b[0] & 0x1F) << 6 | (b[1] & 0x3F);
+  if (b[0] < 0xF0) return uint32_t(b[0] & 0x0F) << 12 | uint32_t(b[1] & 0x3F) << 6 | (b[2] & 0x3F);
+  return uint32_t(b[0] & 0x07) << 18 | uint32_t(b[1] & 0x3F) << 12 | uint32_t(b[2] & 0x3F) << 6 | (b[3] & 0x3F);
+}
+
+// A CP437 byte as HTML: letters, digits and the space as they are, every
+// other character as a numeric reference, so no byte can make markup.
+void EmitHtmlGlyph(OutputStream& out, uint8_t glyph) {
+  const bool plain = glyph == ' ' || (glyph >= '0' && glyph <= '9') || (glyph >= 'A' && glyph <= 'Z') ||
+                     (glyph >= 'a' && glyph <= 'z');
+  if (plain) {
+    const char byte = static_cast<char>(glyph);
+    Emit(out, &byte, 1);
+    return;
+  }
+  char reference[16];
+  const int length = std::snprintf(reference, sizeof reference, "&#x%X;", CodePoint(Cp437Utf8[glyph]));
+  Emit(out, reference, static_cast<size_t>(length));
+}
+
+void EmitHtmlRow(OutputStream& out, const Cell* row) {
+  const int used = UsedCells(row);
+  int c = 0;
+  while (c < used) {
+    const uint8_t attribute = row[c].Attribute;
+    int end = c;
+    while (end < used && row[end].Attribute == attribute) ++end;
+    const bool span = attribute != BlankAttribute;
+    if (span) {
+      Emit(out, "<span class=\"f");
+      EmitNumber(out, attribute & 15);
+      if ((attribute >> 4) != 0) {
+        Emit(out, " b");
+        EmitNumber(out, attribute >> 4 & 7);
+      }
+      Emit(out, "\">");
+    }
+    for (; c < end; ++c) EmitHtmlGlyph(out, row[c].Glyph);
+    if (span) Emit(out, "</span>");
+  }
+  Emit(out, "\n");
+}
+
+// The 16 colours of the PC text palette.
+constexpr const char* Palette[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
+                                     "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
+                                     "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+
+void EmitHtmlHead(OutputStream& out, const uint8_t* title, size_t titleLength) {
+  Emit(out,
+       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+  for (size_t i = 0; i < titleLength; ++i) EmitHtmlGlyph(out, title[i]);
+  Emit(out, "</title>\n<style>\n");
+  // A line height of one em keeps the box-drawing glyphs of one row touching
+  // those of the next; the block is 80 character cells wide.
+  Emit(out,
+       "html, body { margin: 0; padding: 0; background: #000000; }\n"
+       "pre { margin: 0; padding: 8px; width: 80ch; overflow: hidden; white-space: pre;\n"
+       "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", Consolas, \"Courier New\", monospace;\n"
+       "  font-size: 16px; line-height: 1; color: #aaaaaa; background: #000000; }\n");
+  for (int i = 0; i < 16; ++i) {
+    Emit(out, ".f");
+    EmitNumber(out, i);
+    Emit(out, " { color: ");
+    Emit(out, Palette[i]);
+    Emit(out, "; }\n");
+  }
+  for (int i = 1; i < 8; ++i) {
+    Emit(out, ".b");
+    EmitNumber(out, i);
+    Emit(out, " { background: ");
+    Emit(out, Palette[i]);
+    Emit(out, "; }\n");
+  }
+  // The parser drops a line end straight after <pre>: this one, not the list's first row.
+  Emit(out, "</style>\n</head>\n<body>\n<pre>\n");
+}
+
+}  // namespace
+
+void Emit(OutputStream& out, const void* bytes, size_t length) {
+  const char* data = static_cast<const char*>(bytes);
+  while (length > 0) {
+    if (out.Count == sizeof out.Data) FlushOutputStream(out);
+    size_t room = sizeof out.Data - out.Count;
+    const size_t count = length < room ? length : room;
+    std::memcpy(out.Data + out.Count, data, count);
+    out.Count += count;
+    data += count;
+    length -= count;
+  }
+}
+
+void Emit(OutputStream& out, const char* text) { Emit(out, text, std::strlen(text)); }
+
+bool FlushOutputStream(OutputStream& out) {
+  const char* data = out.Data;
+  size_t count = out.Count;
+  out.Count = 0;
+  while (count > 0 && out.Error == 0) {
+    const ssize_t put = write(out.Fd, data, count);
+    if (put > 0) {
+      data += put;
+      count -= static_cast<size_t>(put);
+    } else if (put < 0 && errno != EINTR) {
+      out.Error = errno;
+    } else if (put == 0) {
+      out.Error = EIO;
+    }
+  }
+  return out.Error == 0;
+}
+
+void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_t titleLength,
+                OutputStream& out) {
+  static Cell rows[ExportChunkRows][ScreenColumns];
+  if (form == ExportHtml) EmitHtmlHead(out, title, titleLength);
+  int sent = UnknownColors;
+  LayoutPoint point = layout.Checkpoints[0];
+  for (int64_t first = 0;; first += ExportChunkRows) {
+    point = LayRowsFrom(layout, point, first, ExportChunkRows, rows);
+    int count = ExportChunkRows;
+    if (layout.Complete && layout.TotalRows - first < count) count = static_cast<int>(layout.TotalRows - first);
+    for (int r = 0; r < count; ++r) {
+      if (form == ExportHtml) {
+        EmitHtmlRow(out, rows[r]);
+      } else {
+        EmitAnsiRow(out, rows[r], form == ExportAnsiCp437, sent);
+      }
+    }
+    if (count < ExportChunkRows || (layout.Complete && layout.TotalRows == first + ExportChunkRows)) break;
+    if (out.Error != 0) break;
+  }
+  if (form == ExportHtml) Emit(out, "</pre>\n</body>\n</html>\n");
+}

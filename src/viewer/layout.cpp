@@ -1,0 +1,199 @@
+// The layout pass: the list's bytes onto rows of 80 cells, as a caller's
+// screen shows them. Each line (up to its CR LF or LF) goes through the
+// editor's pipe-code writer, so a code never swallows a line end; the plain
+// bytes it passes on follow the console's rules: 7 rings (nothing shown),
+// 8 one column left, 13 to column 1, 10 one row down in the same column,
+// every other byte its glyph, and column 80 wraps at once. The clear-screen
+// code "~SC" shows nothing: the text after it starts a fresh row. A row
+// never changes once the cursor has left it, so the layout can stop at any
+// row and start again from a checkpoint.
+#include <cstring>
+
+#include "colored.h"
+#include "viewer.h"
+
+namespace {
+
+constexpr uint8_t Bell = 7;
+constexpr uint8_t Backspace = 8;
+constexpr uint8_t LineFeed = 10;
+constexpr uint8_t CarriageReturn = 13;
+
+// One pass of the layout machine.
+struct LayoutRun {
+  ListLayout* Layout;
+  LayoutPoint Point;
+  Cell (*Rows)[ScreenColumns];  // may be null: only indexing
+  int64_t First;                // rows First .. StopRow-1 go into Rows
+  int64_t StopRow;              // the pass ends when the cursor enters this row
+  bool Stopped;
+};
+
+void RecordCheckpoint(ListLayout& layout, const LayoutPoint& point) {
+  if (point.Row % layout.Spacing != 0 || point.Row / layout.Spacing != layout.CheckpointCount) return;
+  if (layout.CheckpointCount == CheckpointCapacity) {
+    for (int k = 0; k < CheckpointCapacity / 2; ++k) layout.Checkpoints[k] = layout.Checkpoints[2 * k];
+    layout.CheckpointCount = CheckpointCapacity / 2;
+    layout.Spacing *= 2;
+    if (point.Row / layout.Spacing != layout.CheckpointCount) return;
+  }
+  layout.Checkpoints[layout.CheckpointCount++] = point;
+}
+
+// The cursor moves down to a fresh row; next is the byte laid out after it.
+void EnterRow(LayoutRun& run, int64_t next) {
+  LayoutPoint& point = run.Point;
+  ++point.Row;
+  point.RowUsed = false;
+  point.Offset = next;
+  if (point.Row + 1 > run.Layout->RowsSeen) run.Layout->RowsSeen = point.Row + 1;
+  RecordCheckpoint(*run.Layout, point);
+  if (point.Row >= run.StopRow) run.Stopped = true;
+}
+
+void PutPlain(void* context, const char* text, size_t length) {
+  LayoutRun& run = *static_cast<LayoutRun*>(context);
+  LayoutPoint& point = run.Point;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+  const int64_t start = bytes - run.Layout->Bytes;
+  for (size_t i = 0; i < length && !run.Stopped; ++i) {
+    const uint8_t byte = bytes[i];
+    switch (byte) {
+      case Bell: break;
+      case Backspace:
+        if (point.Column > 0) --point.Column;
+        break;
+      case CarriageReturn: point.Column = 0; break;
+      case LineFeed: EnterRow(run, start + static_cast<int64_t>(i) + 1); break;
+      default:
+        if (run.Rows != nullptr && point.Row >= run.First) {
+          run.Rows[point.Row - run.First][point.Column] = {byte, point.Attribute};
+        }
+        point.RowUsed = true;
+        if (++point.Column == ScreenColumns) {
+          point.Column = 0;
+          EnterRow(run, start + static_cast<int64_t>(i) + 1);
+        }
+        break;
+    }
+  }
+}
+
+// Colour changes after the stop belong to rows not asked for: the stop point keeps its colours.
+void SetRunForeground(void* context, int color) {
+  LayoutRun& run = *static_cast<LayoutRun*>(context);
+  if (run.Stopped) return;
+  LayoutPoint& point = run.Point;
+  point.Attribute = static_cast<uint8_t>((point.Attribute & 0x70) | (color & 15));
+}
+
+void SetRunBackground(void* context, int color) {
+  LayoutRun& run = *static_cast<LayoutRun*>(context);
+  if (run.Stopped) return;
+  LayoutPoint& point = run.Point;
+  point.Attribute = static_cast<uint8_t>((color & 7) << 4 | (point.Attribute & 15));
+}
+
+// The next "~SC" in bytes[from..end), or end.
+int64_t FindClearCode(const uint8_t* bytes, int64_t from, int64_t end) {
+  while (from + 3 <= end) {
+    const void* tilde = std::memchr(bytes + from, '~', static_cast<size_t>(end - from));
+    if (tilde == nullptr) return end;
+    const int64_t at = static_cast<const uint8_t*>(tilde) - bytes;
+    if (at + 3 <= end && bytes[at + 1] == 'S' && bytes[at + 2] == 'C') return at;
+    from = at + 1;
+  }
+  return end;
+}
+
+// Lays out from run.Point until the stop row is entered, the end of the list,
+// or (byteLimit) the first line end at or behind that offset.
+void Lay(LayoutRun& run, int64_t byteLimit) {
+  ListLayout& layout = *run.Layout;
+  const uint8_t* bytes = layout.Bytes;
+  const ColorTarget target = {PutPlain, SetRunForeground, SetRunBackground, &run};
+  LayoutPoint& point = run.Point;
+  while (!run.Stopped && point.Offset < layout.Size) {
+    const int64_t offset = point.Offset;
+    const void* feed = std::memchr(bytes + offset, LineFeed, static_cast<size_t>(layout.Size - offset));
+    const int64_t lineEnd = feed != nullptr ? static_cast<const uint8_t*>(feed) - bytes : layout.Size;
+    // A CR before the LF belongs to the line end, never to a colour code.
+    const bool crlf = feed != nullptr && lineEnd > offset && bytes[lineEnd - 1] == CarriageReturn;
+    const int64_t textEnd = crlf ? lineEnd - 1 : lineEnd;
+    int64_t position = offset;
+    while (position < textEnd && !run.Stopped) {
+      const int64_t code = FindClearCode(bytes, position, textEnd);
+      WriteColoredTo(target, reinterpret_cast<const char*>(bytes + position), static_cast<size_t>(code - position));
+      if (run.Stopped || code == textEnd) break;
+      position = code + 3;
+      point.Column = 0;
+      if (point.RowUsed) {
+        EnterRow(run, position);
+      } else {
+        point.Offset = position;
+      }
+    }
+    if (run.Stopped) break;
+    if (feed == nullptr) {
+      point.Offset = layout.Size;
+      break;
+    }
+    if (crlf) point.Column = 0;
+    EnterRow(run, lineEnd + 1);
+    if (!run.Stopped && lineEnd + 1 >= byteLimit) break;
+  }
+  if (!run.Stopped && point.Offset >= layout.Size && !layout.Complete) {
+    layout.Complete = true;
+    layout.TotalRows = point.Row + (point.RowUsed ? 1 : 0);
+    layout.RowsSeen = layout.TotalRows;
+  }
+}
+
+}  // namespace
+
+void StartLayout(ListLayout& layout, const uint8_t* bytes, int64_t size) {
+  layout.Bytes = bytes;
+  layout.Size = size;
+  layout.Spacing = FirstCheckpointSpacing;
+  layout.Checkpoints[0] = LayoutPoint{0, 0, 0, BlankAttribute, false};
+  layout.CheckpointCount = 1;
+  layout.Frontier = layout.Checkpoints[0];
+  layout.RowsSeen = size > 0 ? 1 : 0;
+  layout.Complete = false;
+  layout.TotalRows = 0;
+  if (size == 0) {
+    layout.Complete = true;
+  }
+}
+
+LayoutPoint LayRowsFrom(ListLayout& layout, const LayoutPoint& from, int64_t first, int count,
+                        Cell (*rows)[ScreenColumns]) {
+  for (int r = 0; r < count; ++r) {
+    for (Cell& cell : rows[r]) cell = {' ', BlankAttribute};
+  }
+  LayoutRun run = {&layout, from, rows, first, first + count, false};
+  if (run.Point.Row >= run.StopRow) run.Stopped = true;
+  Lay(run, layout.Size + 1);
+  return run.Point;
+}
+
+void LayRows(ListLayout& layout, int64_t first, int count, Cell (*rows)[ScreenColumns]) {
+  int64_t k = first / layout.Spacing;
+  if (k >= layout.CheckpointCount) k = layout.CheckpointCount - 1;
+  const LayoutPoint from = layout.Checkpoints[k];
+  LayRowsFrom(layout, from, first, count, rows);
+}
+
+bool ExtendLayout(ListLayout& layout, int64_t budget) {
+  if (layout.Complete) return true;
+  LayoutRun run = {&layout, layout.Frontier, nullptr, 0, INT64_MAX, false};
+  Lay(run, layout.Frontier.Offset + budget);
+  layout.Frontier = run.Point;
+  return layout.Complete;
+}
+
+int64_t CompleteLayout(ListLayout& layout) {
+  while (!ExtendLayout(layout, int64_t(1) << 40)) {
+  }
+  return layout.TotalRows;
+}

@@ -1,0 +1,119 @@
+// musterly-view: the user list as callers see it, on the terminal or written
+// to standard output as ANSI text or an HTML page.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console.h"
+#include "host.h"
+#include "settings.h"
+#include "viewer.h"
+
+namespace {
+
+enum ViewMode { ViewOnTerminal, ViewAnsi, ViewHtml };
+
+const char Usage[] =
+    "Usage: musterly-view [FILE]\n"
+    "       musterly-view --ansi [--cp437] [FILE]\n"
+    "       musterly-view --html [FILE]\n"
+    "Shows the user list musterly writes as callers see it: pipe colour codes,\n"
+    "CP437 glyphs, lines wrapping at column 80. Without FILE: the list musterly\n"
+    "in this folder would write (MUSTERLY.CFG, then CONFIG.TG's list path and\n"
+    "the output file name).\n"
+    "\n"
+    "  (no option)    page through the list on an 80x25 terminal: Space, PgDn or\n"
+    "                 Enter a page on, b or PgUp back, Up and Down a line, Home,\n"
+    "                 End; q or Escape leave (Ctrl-C leaves with exit code 255)\n"
+    "  --ansi         write the list to standard output as ANSI colour text (UTF-8)\n"
+    "  --cp437        with --ansi: keep the CP437 bytes, CR LF (an .ANS file)\n"
+    "  --html         write the list to standard output as one HTML page\n"
+    "  -h, --help     show this help\n"
+    "  -V, --version  show the version\n"
+    "\n"
+    "Exit codes: 0 shown or written; 1 no terminal; 2 the list cannot be read,\n"
+    "standard output cannot be written, or a wrong argument.\n";
+
+[[noreturn]] void Fail(const char* message) {
+  std::fprintf(stderr, "musterly-view: %s\n", message);
+  std::exit(2);
+}
+
+[[noreturn]] void FailArgument(const char* what, const char* argument) {
+  char message[1024] = "";
+  std::snprintf(message, sizeof message, "%s ", what);
+  AppendSafeText(message, argument, std::strlen(argument));
+  std::snprintf(message + std::strlen(message), sizeof message - std::strlen(message),
+                " (try musterly-view --help)");
+  Fail(message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ViewerState& viewer = Viewer;
+  ViewMode mode = ViewOnTerminal;
+  bool cp437 = false;
+  const char* file = nullptr;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (options && arg[0] == '-' && arg[1] != 0) {
+      if (std::strcmp(arg, "--") == 0) {
+        options = false;
+      } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+        std::fputs(Usage, stdout);
+        return 0;
+      } else if (std::strcmp(arg, "-V") == 0 || std::strcmp(arg, "--version") == 0) {
+        std::printf("musterly-view %s\n", VersionText);
+        return 0;
+      } else if (std::strcmp(arg, "--ansi") == 0 && mode != ViewHtml) {
+        mode = ViewAnsi;
+      } else if (std::strcmp(arg, "--html") == 0 && mode != ViewAnsi) {
+        mode = ViewHtml;
+      } else if (std::strcmp(arg, "--cp437") == 0) {
+        cp437 = true;
+      } else {
+        FailArgument("unknown or conflicting option", arg);
+      }
+    } else if (file == nullptr) {
+      file = arg;
+    } else {
+      FailArgument("only one FILE is taken; also given:", arg);
+    }
+  }
+  if (cp437 && mode != ViewAnsi) Fail("--cp437 goes with --ansi (try musterly-view --help)");
+
+  char message[1024] = "";
+  ListSource& source = viewer.Source;
+  if (file != nullptr) {
+    if (std::strlen(file) >= sizeof source.Path) FailArgument("FILE name too long:", file);
+    std::snprintf(source.Path, sizeof source.Path, "%s", file);
+    const char* slash = std::strrchr(file, '/');
+    std::snprintf(source.Shown, sizeof source.Shown, "%s", slash != nullptr && slash[1] != 0 ? slash + 1 : file);
+    source.BoardNameLength = 0;
+  } else if (!FindListFile(source, message)) {
+    Fail(message);
+  }
+  if (!MapListFile(source, viewer.List, message)) Fail(message);
+  StartLayout(viewer.Layout, viewer.List.Bytes, viewer.List.Size);
+
+  if (mode == ViewOnTerminal) {
+    if (!OpenConsole(ConsoleForViewer)) {
+      std::fputs("musterly-view: needs a terminal (standard input and output must be a terminal, TERM set "
+                 "and not dumb); --ansi or --html write to standard output\n",
+                 stderr);
+      return 1;
+    }
+    EndProgram(RunPager());
+  }
+  uint8_t title[256];
+  const size_t titleLength = ChooseTitle(source, viewer.List.Bytes, viewer.List.Size, title);
+  const ExportForm form = mode == ViewHtml ? ExportHtml : cp437 ? ExportAnsiCp437 : ExportAnsiUtf8;
+  ExportList(viewer.Layout, form, title, titleLength, viewer.Out);
+  if (!FlushOutputStream(viewer.Out)) {
+    std::snprintf(message, sizeof message, "cannot write to standard output: %s", std::strerror(viewer.Out.Error));
+    Fail(message);
+  }
+  return 0;
+}

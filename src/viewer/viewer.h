@@ -1,0 +1,138 @@
+// The list viewer musterly-view: shows the list file as a caller's 80-column
+// screen shows it (pipe colour codes obeyed by the editor's own writer, CP437
+// glyphs, CR and LF, wrapping at column 80, the clear-screen code), on the
+// terminal page by page, or written to standard output as ANSI text or as one
+// HTML page. The list is mapped, never copied; a fixed set of checkpoints lets
+// any row be laid out again from the nearest one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console.h"
+#include "host.h"
+
+// Rows 1 to 24 of the screen show the list; row 25 is the status line.
+constexpr int ListRows = 24;
+// Checkpoints kept; when they are used up every other one is dropped and the
+// spacing doubles, so any list is indexed in this fixed room.
+constexpr int CheckpointCapacity = 4096;
+// Rows between two checkpoints at the start.
+constexpr int64_t FirstCheckpointSpacing = 64;
+// Colours of a cell nothing was written to: light grey on black.
+constexpr uint8_t BlankAttribute = 0x07;
+
+// A place in the layout: the next byte to lay out and the caller's cursor and
+// colours there. The byte never lies inside a colour code, so laying out can
+// start again from it.
+struct LayoutPoint {
+  int64_t Offset;     // next byte of the list
+  int64_t Row;        // row of the cursor, from 0
+  int Column;         // column of the cursor, 0..79
+  uint8_t Attribute;  // background << 4 | foreground in force
+  bool RowUsed;       // a glyph was written on the cursor's row
+};
+
+// The list laid out as rows of 80 cells, laid out when asked for.
+struct ListLayout {
+  const uint8_t* Bytes;  // the whole list, not owned
+  int64_t Size;
+  LayoutPoint Checkpoints[CheckpointCapacity];  // checkpoint k: the cursor entering row k * Spacing
+  int CheckpointCount;
+  int64_t Spacing;
+  LayoutPoint Frontier;  // where indexing ahead goes on: always the start of a line
+  int64_t RowsSeen;      // rows known to exist so far
+  bool Complete;         // laid out to the end once: TotalRows is known
+  int64_t TotalRows;
+};
+
+// Starts the layout of bytes[0..size) with no row laid out yet.
+void StartLayout(ListLayout& layout, const uint8_t* bytes, int64_t size);
+// Lays out count rows from row first into rows (blank in BlankAttribute past
+// the end of the list), starting from the nearest checkpoint.
+void LayRows(ListLayout& layout, int64_t first, int count, Cell (*rows)[ScreenColumns]);
+// As LayRows, starting from a point at or above row first; returns the point
+// where the cursor entered the row behind the last one asked for (or the end).
+LayoutPoint LayRowsFrom(ListLayout& layout, const LayoutPoint& from, int64_t first, int count,
+                        Cell (*rows)[ScreenColumns]);
+// Lays out ahead of the rows seen, about budget bytes (whole lines); true once complete.
+bool ExtendLayout(ListLayout& layout, int64_t budget);
+// Lays out to the end; returns the number of rows.
+int64_t CompleteLayout(ListLayout& layout);
+
+// The list file, mapped read-only (no mapping for an empty file).
+struct MappedList {
+  int Fd = -1;
+  const uint8_t* Bytes = nullptr;
+  int64_t Size = 0;
+};
+
+// The largest text a message or title carries.
+constexpr size_t NameCapacity = HostPathCapacity;
+
+// Where the list was found, and the board's name when CONFIG.TG gave it.
+struct ListSource {
+  char Path[HostPathCapacity];  // host path of the list
+  char Shown[NameCapacity];     // the name the status line and messages give
+  uint8_t BoardName[256];       // visible BbsName from CONFIG.TG, colour codes removed
+  size_t BoardNameLength;       // 0 when not known
+};
+
+// Finds the list musterly in this folder would write: MUSTERLY.CFG, then
+// ConfigPath + config.tg, then ListPath + OutputFile. False with a one-line
+// reason in message when a step fails.
+bool FindListFile(ListSource& source, char (&message)[1024]);
+// Opens and maps the file at source.Path. False with a one-line reason.
+bool MapListFile(const ListSource& source, MappedList& list, char (&message)[1024]);
+// Unmaps and closes.
+void UnmapListFile(MappedList& list);
+// Appends text to message as printable ASCII: other bytes as \xNN, so no byte
+// from a file or a command line reaches the terminal raw.
+void AppendSafeText(char (&message)[1024], const void* text, size_t length);
+
+// Standard output through a fixed buffer; a failed write is remembered.
+struct OutputStream {
+  int Fd = 1;
+  char Data[1 << 16];
+  size_t Count = 0;
+  int Error = 0;  // errno of the first failed write
+};
+// Appends bytes (written out when the buffer fills).
+void Emit(OutputStream& out, const void* bytes, size_t length);
+// Appends a zero-terminated text.
+void Emit(OutputStream& out, const char* text);
+// Writes out what is buffered; false when a write failed (now or before).
+bool FlushOutputStream(OutputStream& out);
+
+// How the list is written to standard output.
+enum ExportForm {
+  ExportAnsiUtf8,   // UTF-8 glyphs, the console's SGR colours, "\n" line ends
+  ExportAnsiCp437,  // CP437 bytes, ANSI.SYS colours (bold for bright), CR LF, as an .ANS file
+  ExportHtml,       // one self-contained HTML page
+};
+// Writes the whole list in the form; title is the HTML page's (CP437 bytes).
+void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_t titleLength,
+                OutputStream& out);
+// The page title: the board's name when known, else the name in the list's
+// heading line, else the shown file name. Returns its length.
+size_t ChooseTitle(const ListSource& source, const uint8_t* bytes, int64_t size, uint8_t (&title)[256]);
+
+// The viewer's program-wide state.
+struct ViewerState {
+  ListSource Source;
+  MappedList List;
+  ListLayout Layout;
+  int64_t Top;  // list row shown on screen row 1
+  Cell Page[ListRows][ScreenColumns];
+  OutputStream Out;
+};
+
+// The one viewer state of the program.
+extern ViewerState Viewer;
+
+// The interactive viewer on the opened console; returns the exit code.
+int RunPager();
+// What a key does to the first row shown; returns false for a key that leaves.
+bool ApplyPagerKey(ListLayout& layout, int64_t& top, uint8_t key, uint8_t scan);
+// Draws the page at Viewer.Top and the status line.
+void DrawPager();

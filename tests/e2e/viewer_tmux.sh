@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# musterly-view on a real terminal: the sample board's list (first page, a line
+# of 85 visible columns wrapping, paging to the end), the --ansi output shown by
+# cat giving the same cells, a list with the clear-screen line, the
+# small-terminal notice, q and Ctrl-C, and lists of bad input paged to the end.
+# usage: viewer_tmux.sh MUSTERLY_VIEW MUSTERLY MUSTERLY_SAMPLE
+source "$(dirname "$0")/lib.sh"
+VIEW=$(realpath "$1")
+GENERATOR=$(realpath "$2")
+"$(realpath "$3")" "$WORK/board" >/dev/null
+(cd "$WORK/board" && "$GENERATOR" >/dev/null)
+run() { rm -f "$WORK/rc"; start "cd '$WORK/board' && $1; echo \$? > '$WORK/rc'; sleep 60"; }
+finish() { wait_file "$WORK/rc"; expect_eq "$(cat "$WORK/rc")" "$1" "exit code"; }
+
+# Cells of a row with the terminal's own colours read as light grey on black,
+# runs of equal colours joined.
+row() {
+  cells "$1" "$2" 1 80 | sed 's/\t39\t/\t37\t/; s/\t49$/\t40/' |
+    awk -F'\t' 'NR > 1 && $2 == f && $3 == b { t = t $1; next }
+                NR > 1 { print t "\t" f "\t" b } { t = $1; f = $2; b = $3 } END { print t "\t" f "\t" b }'
+}
+pad() { printf '%-*s' "$1" "$2"; }
+
+# The first page of the sample board's list, found through MUSTERLY.CFG.
+run "'$VIEW'"
+wait_text "Lines 1-24 of 47 "
+capture "$WORK/page1"
+expect_eq "$(row "$WORK/page1" 1)" "$(pad 80 '')"$'\t37\t40' "row 1: the empty first line"
+expect_eq "$(row "$WORK/page1" 2)" $'Complete Listing of Users on \t94\t40\nThe Sample Board\t97\t40\n'"$(pad 35 '')"$'\t37\t40' "row 2: heading"
+expect_eq "$(row "$WORK/page1" 5 | cut -f2,3)" $'94\t40\n37\t40' "row 5: separator colour"
+expect_eq "$(cells "$WORK/page1" 5 1 79 | cut -f1)" "$(printf '─%.0s' {1..79})" "row 5: separator glyphs"
+expect_eq "$(row "$WORK/page1" 20)" "$(pad 37 'Maximilian Alexander Worthington III')"$'\t93\t40\nA location longer than the column, by far\t95\t40\nM\t36\t40\n \t37\t40' "row 20: a line of 85 columns"
+expect_eq "$(row "$WORK/page1" 21)" $'    \t36\t40\n01/01/10\t92\t40\n'"$(pad 68 '')"$'\t37\t40' "row 21: its last 5 columns wrapped"
+expect_eq "$(cells "$WORK/page1" 25 1 30)" $'MUSTERLY.MSG \t97\t40\n Lines 1-24 of 47\t37\t40' "status line: name and lines"
+expect_eq "$(cells "$WORK/page1" 25 46 10)" $'Space\t94\t40\n/\t37\t40\nPgDn\t94\t40' "status line: keys"
+expect_eq "$(tmx display-message -t main -p '#{alternate_on}')" 1 "alternate screen"
+
+# Paging to the end: the last page ends with the tail of the list.
+tmx send-keys -t main Space
+wait_text "Lines 24-47 of 47 "
+capture "$WORK/page2"
+expect_eq "$(row "$WORK/page2" 23)" $'Total of \t31\t40\n33\t91\t40\n users listed.\t31\t40\n'"$(pad 55 '')"$'\t37\t40' "total line"
+expect_eq "$(cells "$WORK/page2" 24 1 25)" $'Created by MUSTERLY v1.02\t37\t40' "credit line"
+tmx send-keys -t main Home
+wait_text "Lines 1-24 of 47 "
+tmx send-keys -t main Down
+wait_text "Lines 2-25 of 47 "
+tmx send-keys -t main q
+finish 0
+expect_eq "$(tmx display-message -t main -p '#{alternate_on},#{cursor_flag}')" "0,1" "normal screen after q"
+tmx kill-server
+
+# --ansi shown by cat: the same cells as the viewer's first page.
+run "'$VIEW' --ansi | head -n 24"
+finish 0
+capture "$WORK/ansi"
+for r in $(seq 24); do
+  expect_eq "$(row "$WORK/ansi" "$r")" "$(row "$WORK/page1" "$r")" "--ansi row $r"
+done
+tmx kill-server
+
+# A list with the clear-screen line: a cleared screen, then the text.
+printf '~SC\r\n|14Hello|07 there\r\n' > "$WORK/CLS.MSG"
+run "'$VIEW' '$WORK/CLS.MSG'"
+wait_text "Lines 1-2 of 2 "
+capture "$WORK/cls"
+expect_eq "$(row "$WORK/cls" 1)" "$(pad 80 '')"$'\t37\t40' "clear-screen line"
+expect_eq "$(row "$WORK/cls" 2)" $'Hello\t93\t40\n'"$(pad 75 ' there')"$'\t37\t40' "text after the clear"
+
+# Too small a terminal: the notice, then the page again.
+tmx resize-window -t main -x 60 -y 20
+wait_text "MUSTERLY View needs 80x25."
+tmx resize-window -t main -x 80 -y 25
+wait_text "Lines 1-2 of 2 "
+tmx send-keys -t main C-c
+finish 255
+expect_eq "$(tmx display-message -t main -p '#{alternate_on},#{cursor_flag}')" "0,1" "normal screen after Ctrl-C"
+tmx kill-server
+
+# Bad input: each list is shown at once and paged to its end.
+: > "$WORK/empty"
+head -c 10485760 /dev/urandom > "$WORK/random"
+head -c 200000 /dev/zero | tr '\0' 'A' > "$WORK/nolineend"
+seq -f 'line %g|14 yellow|07' 100000 | sed 's/$/\r/' > "$WORK/lines"
+for list in empty:0 random: nolineend:2500 lines:100000; do
+  name=${list%%:*} rows=${list#*:}
+  run "'$VIEW' '$WORK/$name'"
+  wait_text "$name "
+  tmx send-keys -t main End
+  if [ -n "$rows" ]; then
+    first=$((rows > 24 ? rows - 23 : 0)) last=$rows
+    wait_text "Lines $first-$last of $rows "
+  else
+    for _ in $(seq 100); do tmx capture-pane -t main -p | grep -qE 'Lines [0-9]+-([0-9]+) of \1 ' && break; sleep 0.1; done
+    tmx capture-pane -t main -p | grep -qE 'Lines [0-9]+-([0-9]+) of \1 ' || fail "$name: End did not reach the last line"
+  fi
+  tmx send-keys -t main PageUp
+  tmx send-keys -t main q
+  finish 0
+  tmx kill-server
+done
+echo "viewer on a terminal: ok"

@@ -236,9 +236,8 @@ void WriteHead(ReplaceFile& file, const SettingsRecord& settings, bool colorCode
 
 void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes,
                    const UserRecord& user) {
-  int result;
-  uint8_t* const start = ReserveReplace(file, UserLineRoom, result);
-  CheckIo(result, PlaceListWrite);
+  uint8_t* start;
+  CheckIo(ReserveReplace(file, UserLineRoom, start), PlaceListWrite);
   TextView name = UserText(user, UserOffsets::UserName);
   TextView location = UserText(user, UserOffsets::Location);
 

@@ -9,8 +9,10 @@ GeneratorState Generator;
 
 namespace {
 
-// The two early failures: an empty line, the error title and what failed.
+// The two early failures: an empty line, the error title and what failed
+// (and, at the end, where it was looked for).
 int ReportAccessError(const char* what, int code) {
+  ExplainFailure();
   NewLine();
   PutText("MUSTERLY v");
   PutText(VersionText);
@@ -89,12 +91,14 @@ int RunGenerator() {
   // A run that ended early in this process (tests) may have left the user file open.
   CloseUsers();
 
-  if (!LoadSettings(SettingsFileName, run.Settings)) {
-    return ReportAccessError("MUSTERLY.CFG", 1);
-  }
-  if (!LoadBbsConfig(run.Settings, run.BbsConfig)) {
-    return ReportAccessError("CONFIG.TG", 2);
-  }
+  ClearFailure();
+
+  const IoResult settings = LoadSettings(SettingsFileName, run.Settings);
+  if (settings.Place == PlaceSettingsOpen) return ReportAccessError("MUSTERLY.CFG", 1);
+  CheckIo(settings);
+  const IoResult config = LoadBbsConfig(run.Settings, run.BbsConfig);
+  if (config.Place == PlaceConfigOpen) return ReportAccessError("CONFIG.TG", 2);
+  CheckIo(config);
 
   run.Index = 0;
   run.Total = 0;

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return 2;
   SettingsRecord settings = {};
   ResetToDefaults(settings);
-  CreateSettings(SettingsFileName, settings);
+  if (Failed(CreateSettings(SettingsFileName, settings))) return 2;
 
   std::vector<double> firstScreen;
   for (int i = 0; i < runs; ++i) {

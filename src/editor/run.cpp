@@ -107,12 +107,18 @@ static void CreateDefaultSettings() {
   // The record is still all zeros from the start, so the new file has
   // zeros behind the default texts.
   ResetToDefaults(Editor.Settings);
-  CreateSettings(SettingsFileName, Editor.Settings);
+  CheckIo(CreateSettings(SettingsFileName, Editor.Settings));
 }
 
 int RunEditor() {
   std::memset(&Editor, 0, sizeof(Editor));
-  if (!LoadSettings(SettingsFileName, Editor.Settings)) CreateDefaultSettings();
+  ClearFailure();
+  const IoResult loaded = LoadSettings(SettingsFileName, Editor.Settings);
+  if (loaded.Place == PlaceSettingsOpen) {
+    CreateDefaultSettings();
+  } else {
+    CheckIo(loaded);
+  }
   char letters[MenuItemCount];
   for (size_t i = 0; i < MenuItemCount; ++i) letters[i] = MenuItems[i].Label[0];
   DrawEditorScreen(Editor.Settings);
@@ -124,7 +130,7 @@ int RunEditor() {
     Editor.Command = ReadCommandKey(letters, MenuItemCount);
     RunCommand(Editor.Command);
   }
-  SaveSettings(SettingsFileName, Editor.Settings);
+  CheckIo(SaveSettings(SettingsFileName, Editor.Settings));
   // Saved: a signal from here on no longer changes the outcome.
   SetOutcomeSettled(true);
   ClearScreen();

@@ -55,15 +55,15 @@ size_t UsersFileDosName(const BbsConfigRecord& config, char (&name)[JoinedNameCa
   return JoinDosName(BbsText(config, BbsConfigOffsets::DataPath), LiteralText(UsersFileName), name);
 }
 
-bool LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config) {
+IoResult LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config) {
   char name[JoinedNameCapacity];
   size_t length = ConfigFileDosName(settings, name);
   HostFile file;
-  if (OpenForReading(name, length, file) != DosOk) return false;
-  int result = ReadAt(file, 0, config.Bytes, sizeof(config.Bytes));
+  const IoResult opened = OpenForReading(name, length, file);
+  if (Failed(opened)) return AtPlace(opened, PlaceConfigOpen);
+  const IoResult result = ReadAt(file, 0, config.Bytes, sizeof(config.Bytes));
   CloseFile(file);
-  CheckIo(result, PlaceConfigRead);
-  return true;
+  return AtPlace(result, PlaceConfigRead);
 }
 
 void OpenUsers(const BbsConfigRecord& config) {
@@ -76,18 +76,16 @@ bool UsersAtEnd() { return ReadBufferAtEnd(Generator.Users); }
 
 const UserRecord& ReadUser(int32_t k) {
   int64_t offset = int64_t(sizeof(UserRecord)) * k;
-  int result;
+  const uint8_t* bytes;
   // The record is read in place: the user file's buffer holds whole records.
-  const uint8_t* bytes = ReadBufferView(Generator.Users, offset, sizeof(UserRecord), result);
-  CheckIo(result, PlaceUsersRead);
+  CheckIo(ReadBufferView(Generator.Users, offset, sizeof(UserRecord), bytes), PlaceUsersRead);
   return *reinterpret_cast<const UserRecord*>(bytes);
 }
 
 const UserRecord* ReadUsers(int32_t k, size_t& count) {
   int64_t offset = int64_t(sizeof(UserRecord)) * k;
-  int result;
-  const uint8_t* bytes = ReadBufferRecords(Generator.Users, offset, sizeof(UserRecord), count, result);
-  CheckIo(result, PlaceUsersRead);
+  const uint8_t* bytes;
+  CheckIo(ReadBufferRecords(Generator.Users, offset, sizeof(UserRecord), count, bytes), PlaceUsersRead);
   return reinterpret_cast<const UserRecord*>(bytes);
 }
 

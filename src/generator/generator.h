@@ -8,6 +8,19 @@
 #include "host.h"
 #include "settings.h"
 
+// Places of the run-time error report in the board's files and the list,
+// listed in the README. PlaceConfigOpen is no report's place: a CONFIG.TG that
+// cannot be opened is the program's own message.
+enum GeneratorPlace : uint32_t {
+  PlaceConfigOpen = 0x00020000,
+  PlaceConfigRead = 0x00020001,
+  PlaceUsersOpen = 0x00030001,
+  PlaceUsersRead = 0x00030002,
+  PlaceListCreate = 0x00040001,
+  PlaceListWrite = 0x00040002,
+  PlaceListClose = 0x00040003,
+};
+
 // CONFIG.TG: one raw record of 7076 bytes, read from byte 0.
 struct BbsConfigRecord {
   uint8_t Bytes[7076];
@@ -142,9 +155,9 @@ size_t JoinDosName(TextView folder, TextView file, char (&name)[JoinedNameCapaci
 // (DataPath + "users.dat"); each returns the name's length.
 size_t ConfigFileDosName(const SettingsRecord& settings, char (&name)[JoinedNameCapacity]);
 size_t UsersFileDosName(const BbsConfigRecord& config, char (&name)[JoinedNameCapacity]);
-// Loads CONFIG.TG from the settings' ConfigPath; false when it cannot be opened.
-// A short file ends the program with the run-time error report (100).
-bool LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config);
+// Loads CONFIG.TG from the settings' ConfigPath. A file that cannot be opened
+// fails at PlaceConfigOpen, a short one (100) at PlaceConfigRead.
+IoResult LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config);
 // Opens DataPath + "users.dat" for reading; failure ends the program with the report.
 void OpenUsers(const BbsConfigRecord& config);
 // True when the user file's byte position is at or beyond its size.

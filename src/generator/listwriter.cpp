@@ -305,9 +305,8 @@ uint8_t* PutUserLine(uint8_t* out, const UserLineCodes& codes, const UserRecord&
 
 void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes,
                    const UserRecord& user) {
-  int result;
-  uint8_t* const start = ReserveReplace(file, UserLineRoom, result);
-  CheckIo(result, PlaceListWrite);
+  uint8_t* start;
+  CheckIo(ReserveReplace(file, UserLineRoom, start), PlaceListWrite);
   const UserLineCodes codes = MakeUserLineCodes(settings, colorCodes);
   ConfirmReplace(file, static_cast<size_t>(PutUserLine(start, codes, user) - start));
 }

@@ -7,8 +7,10 @@ GeneratorState Generator;
 
 namespace {
 
-// The two early failures: an empty line, the error title and what failed.
+// The two early failures: an empty line, the error title and what failed
+// (and, at the end, where it was looked for).
 int ReportAccessError(const char* what, int code) {
+  ExplainFailure();
   NewLine();
   PutText("MUSTERLY v");
   PutText(VersionText);
@@ -58,8 +60,9 @@ void ShowProgress(int32_t index) {
 // first.
 void ListUsers(const UserRecord* users, size_t count) {
   GeneratorState& run = Generator;
-  int result;
-  uint8_t* start = ReserveReplace(run.List, 0, result);
+  // Room for nothing never writes out, so it cannot fail.
+  uint8_t* start;
+  CheckIo(ReserveReplace(run.List, 0, start), PlaceListWrite);
   uint8_t* out = start;
   uint8_t* const end = ReplaceRoomEnd(run.List);
   for (size_t i = 0; i < count; ++i, ++run.Index) {
@@ -69,8 +72,7 @@ void ListUsers(const UserRecord* users, size_t count) {
     if (static_cast<size_t>(end - out) < UserLineRoom) {
       ConfirmReplace(run.List, static_cast<size_t>(out - start));
       ShowProgress(run.Index);
-      start = ReserveReplace(run.List, UserLineRoom, result);
-      CheckIo(result, PlaceListWrite);
+      CheckIo(ReserveReplace(run.List, UserLineRoom, start), PlaceListWrite);
       out = start;
     }
     out = PutUserLine(out, run.LineCodes, user);
@@ -102,12 +104,14 @@ int RunGenerator() {
   // A run that ended early in this process (tests) may have left the user file open.
   CloseUsers();
 
-  if (!LoadSettings(SettingsFileName, run.Settings)) {
-    return ReportAccessError("MUSTERLY.CFG", 1);
-  }
-  if (!LoadBbsConfig(run.Settings, run.BbsConfig)) {
-    return ReportAccessError("CONFIG.TG", 2);
-  }
+  ClearFailure();
+
+  const IoResult settings = LoadSettings(SettingsFileName, run.Settings);
+  if (settings.Place == PlaceSettingsOpen) return ReportAccessError("MUSTERLY.CFG", 1);
+  CheckIo(settings);
+  const IoResult config = LoadBbsConfig(run.Settings, run.BbsConfig);
+  if (config.Place == PlaceConfigOpen) return ReportAccessError("CONFIG.TG", 2);
+  CheckIo(config);
 
   run.Index = 0;
   run.Total = 0;

@@ -16,27 +16,38 @@
 
 #include "host.h"
 
-int OpenReadBuffer(const char* dosName, size_t dosLength, ReadBuffer& buffer) {
+namespace {
+
+// The size as last seen; a size that cannot be asked reads as -1, an empty file.
+void UpdateSize(ReadBuffer& buffer) {
+  if (Failed(FileSize(buffer.File, buffer.Size))) buffer.Size = -1;
+}
+
+}  // namespace
+
+IoResult OpenReadBuffer(const char* dosName, size_t dosLength, ReadBuffer& buffer) {
   buffer.Position = 0;
   buffer.Start = 0;
   buffer.Count = 0;
-  int result = OpenForReading(dosName, dosLength, buffer.File);
-  if (result != DosOk) return result;
-  buffer.Size = FileSize(buffer.File);
-  return DosOk;
+  const IoResult result = OpenForReading(dosName, dosLength, buffer.File);
+  if (Failed(result)) return result;
+  UpdateSize(buffer);
+  return IoOk;
 }
 
 bool ReadBufferAtEnd(ReadBuffer& buffer) {
   if (buffer.Position < buffer.Size) return false;
   // The file may have grown since it was opened: ask once more at the end.
-  buffer.Size = FileSize(buffer.File);
+  UpdateSize(buffer);
   return buffer.Position >= buffer.Size;
 }
 
-const uint8_t* ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, int& result) {
+IoResult ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, const uint8_t*& bytes) {
   buffer.Position = offset + static_cast<int64_t>(count);
-  result = DosReadFault;
-  if (count > sizeof buffer.Data) return nullptr;
+  bytes = nullptr;
+  if (count > sizeof buffer.Data) {
+    return RecordFileFailure(buffer.File, DosReadFault, "a record of %zu bytes is larger than the buffer", count);
+  }
   bool inside = offset >= buffer.Start &&
                 offset + static_cast<int64_t>(count) <= buffer.Start + static_cast<int64_t>(buffer.Count);
   if (!inside) {
@@ -52,23 +63,25 @@ const uint8_t* ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, 
       if (got <= 0) break;
       buffer.Count += static_cast<size_t>(got);
     }
-    if (buffer.Count < count) return nullptr;
+    if (buffer.Count < count) {
+      return RecordShortRead(buffer.File, offset, count, buffer.Count);
+    }
   }
-  result = DosOk;
-  return buffer.Data + (offset - buffer.Start);
+  bytes = buffer.Data + (offset - buffer.Start);
+  return IoOk;
 }
 
-const uint8_t* ReadBufferRecords(ReadBuffer& buffer, int64_t offset, size_t recordSize, size_t& count,
-                                 int& result) {
+IoResult ReadBufferRecords(ReadBuffer& buffer, int64_t offset, size_t recordSize, size_t& count,
+                           const uint8_t*& records) {
   count = 0;
-  const uint8_t* first = ReadBufferView(buffer, offset, recordSize, result);
-  if (first == nullptr) return nullptr;
+  const IoResult result = ReadBufferView(buffer, offset, recordSize, records);
+  if (Failed(result)) return result;
   const int64_t size = static_cast<int64_t>(recordSize);
   const int64_t inBuffer = (buffer.Start + static_cast<int64_t>(buffer.Count) - offset) / size;
   const int64_t beforeEnd = buffer.Size > offset ? (buffer.Size - offset + size - 1) / size : 1;
   count = static_cast<size_t>(inBuffer < beforeEnd ? inBuffer : beforeEnd);
   buffer.Position = offset + static_cast<int64_t>(count) * size;
-  return first;
+  return IoOk;
 }
 
 void CloseReadBuffer(ReadBuffer& buffer) { CloseFile(buffer.File); }
@@ -82,13 +95,14 @@ void AbandonActiveReplace() {
   if (ActiveReplace != nullptr) AbandonReplace(*ActiveReplace);
 }
 
-int WriteOutReplace(ReplaceFile& file) {
-  int result = WriteAt(file.File, file.Written, file.Data, file.Count);
-  if (result != DosOk) return result;
+IoResult WriteOutReplace(ReplaceFile& file) {
+  const IoResult result = WriteAt(file.File, file.Written, file.Data, file.Count);
+  if (Failed(result)) return result;
   file.Written += static_cast<int64_t>(file.Count);
   file.Count = 0;
-  return DosOk;
+  return IoOk;
 }
+
 
 // Temporary names: "." + the target's name + "." + six letters or digits.
 constexpr char TempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -163,22 +177,31 @@ void RemoveStaleTemps(int dirFd, const char* base) {
 }
 
 // Follows symbolic links from path to the final target, which need not exist
-// yet. Each link must belong to the caller or to root. Returns a DosError.
-int FollowLinks(char (&path)[HostPathCapacity]) {
+// yet. Each link must belong to the caller or to root.
+IoResult FollowLinks(HostFile& file) {
+  char (&path)[HostPathCapacity] = file.Path;
   for (int hop = 0; hop < 40; ++hop) {
     struct stat info;
-    if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return DosOk;
-    if (info.st_uid != geteuid() && info.st_uid != 0) return DosAccessDenied;
+    if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return IoOk;
+    if (info.st_uid != geteuid() && info.st_uid != 0) {
+      return RecordFileFailure(file, DosAccessDenied, "a symbolic link owned by another user (uid %u)",
+                               static_cast<unsigned>(info.st_uid));
+    }
     char link[HostPathCapacity];
     const ssize_t length = readlink(path, link, sizeof link - 1);
-    if (length <= 0) return DosErrorFromErrno(length < 0 ? errno : ENOENT, true);
+    if (length <= 0) {
+      const int err = length < 0 ? errno : ENOENT;
+      return RecordFileFailure(file, DosErrorFromErrno(err, true), "reading the link: %s", HostReason(err));
+    }
     link[length] = '\0';
     const char* slash = std::strrchr(path, '/');
     size_t keep = link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
-    if (keep + static_cast<size_t>(length) + 1 > sizeof path) return DosPathNotFound;
+    if (keep + static_cast<size_t>(length) + 1 > sizeof path) {
+      return RecordFileFailure(file, DosPathNotFound, "the link's target path is too long");
+    }
     std::memcpy(path + keep, link, static_cast<size_t>(length) + 1);
   }
-  return DosPathNotFound;
+  return RecordFileFailure(file, DosPathNotFound, "too many symbolic links");
 }
 
 // Splits a path into its folder and its last name. False when there is no name.
@@ -243,11 +266,13 @@ int CreateNewFile(ReplaceFile& file) {
 }
 
 // Gives the unnamed new file a temporary name in its folder.
-int LinkTemp(ReplaceFile& file) {
+IoResult LinkTemp(ReplaceFile& file) {
   char procPath[64];
   std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", file.File.Fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (!MakeTempName(file.TargetName, file.TempName)) return DosPathNotFound;
+    if (!MakeTempName(file.TargetName, file.TempName)) {
+      return RecordFileFailure(file.File, DosPathNotFound, "the file's name is too long for a temporary name");
+    }
     bool linked = false;
     if (!FaultDue(CallLink)) {
       linked = linkat(AT_FDCWD, procPath, file.DirFd, file.TempName, AT_SYMLINK_FOLLOW) == 0;
@@ -255,26 +280,33 @@ int LinkTemp(ReplaceFile& file) {
     }
     if (linked) {
       file.Named = true;
-      return DosOk;
+      return IoOk;
     }
-    if (errno != EEXIST) return DosErrorFromErrno(errno, true);
+    if (errno != EEXIST) {
+      return RecordFileFailure(file.File, DosErrorFromErrno(errno, true), "naming the new file: %s", HostReason(errno));
+    }
   }
-  return DosAccessDenied;
+  return RecordFileFailure(file.File, DosAccessDenied, "naming the new file: every temporary name tried is taken");
 }
 
 // The old file's owner and group where they can be kept, then its permission bits.
-int SetOwnerAndMode(ReplaceFile& file) {
+IoResult SetOwnerAndMode(ReplaceFile& file) {
   struct stat created;
-  if (fstat(file.File.Fd, &created) != 0) return DosWriteFault;
+  if (fstat(file.File.Fd, &created) != 0) return RecordFileFailure(file.File, DosWriteFault, "%s", HostReason(errno));
   const bool owner = file.Owner >= 0 && static_cast<uid_t>(file.Owner) != created.st_uid;
   const bool group = file.Group >= 0 && static_cast<gid_t>(file.Group) != created.st_gid;
   if (owner || group) {
     const uid_t uid = owner ? static_cast<uid_t>(file.Owner) : static_cast<uid_t>(-1);
     const gid_t gid = group ? static_cast<gid_t>(file.Group) : static_cast<gid_t>(-1);
-    if (FaultDue(CallChown) || fchown(file.File.Fd, uid, gid) != 0) return DosErrorFromErrno(errno, false);
+    if (FaultDue(CallChown) || fchown(file.File.Fd, uid, gid) != 0) {
+      return RecordFileFailure(file.File, DosErrorFromErrno(errno, false), "giving the old file's owner: %s", HostReason(errno));
+    }
   }
-  if (FaultDue(CallChmod) || fchmod(file.File.Fd, file.Mode) != 0) return DosErrorFromErrno(errno, false);
-  return DosOk;
+  if (FaultDue(CallChmod) || fchmod(file.File.Fd, file.Mode) != 0) {
+    return RecordFileFailure(file.File, DosErrorFromErrno(errno, false), "giving the old file's permissions: %s",
+                       HostReason(errno));
+  }
+  return IoOk;
 }
 
 // Holds back every signal but a crash's.
@@ -296,24 +328,28 @@ void CloseDescriptor(int& fd) {
 
 }  // namespace
 
-int BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, const FileIdentity* inputs,
-                 size_t inputCount) {
+IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, const FileIdentity* inputs,
+                      size_t inputCount) {
   AbandonReplace(file);
   SetOutcomeSettled(false);
   file.Count = 0;
   file.Written = 0;
   file.Owner = -1;
   file.Group = -1;
-  int result = MapDosName(dosName, dosLength, true, file.TargetPath);
-  if (result == DosOk) result = FollowLinks(file.TargetPath);
-  if (result != DosOk) return result;
+  NameFile(file.File, dosName, dosLength);
+  IoResult result = MapDosName(dosName, dosLength, true, file.File.Path);
+  if (!Failed(result)) result = FollowLinks(file.File);
+  if (Failed(result)) return result;
 
   struct stat info;
-  const bool exists = stat(file.TargetPath, &info) == 0;
+  const bool exists = stat(file.File.Path, &info) == 0;
   if (exists) {
-    if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0) return DosAccessDenied;
+    if (!S_ISREG(info.st_mode)) return RecordFileFailure(file.File, DosAccessDenied, "not a regular file");
+    if ((info.st_mode & 0222) == 0) return RecordFileFailure(file.File, DosAccessDenied, "read-only (no write permission bit is set)");
     for (size_t i = 0; i < inputCount; ++i) {
-      if (inputs[i].Device == info.st_dev && inputs[i].Inode == info.st_ino) return DosAccessDenied;
+      if (inputs[i].Device == info.st_dev && inputs[i].Inode == info.st_ino) {
+        return RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
+      }
     }
     file.Mode = info.st_mode & 0777;
     if (geteuid() == 0) file.Owner = info.st_uid;
@@ -326,10 +362,12 @@ int BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, const
 
   // The new file lies in the target's own folder, so the final rename stays on one file system.
   char dir[HostPathCapacity];
-  if (!SplitPath(file.TargetPath, dir, file.TargetName)) return DosPathNotFound;
+  if (!SplitPath(file.File.Path, dir, file.TargetName)) return RecordFileFailure(file.File, DosPathNotFound, "no file name");
   file.DirFd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (file.DirFd < 0 && errno == EACCES) file.DirFd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (file.DirFd < 0) return DosErrorFromErrno(errno, true);
+  if (file.DirFd < 0) {
+    return RecordFileFailure(file.File, DosErrorFromErrno(errno, true), "opening its folder: %s", HostReason(errno));
+  }
 
   // Under the folder's lock no other run is between creating its file and locking it.
   const bool folderLocked = LockWaiting(file.DirFd);
@@ -341,48 +379,48 @@ int BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, const
   if (fd < 0) {
     file.Named = false;
     CloseDescriptor(file.DirFd);
-    return DosErrorFromErrno(err, true);
+    return RecordFileFailure(file.File, DosErrorFromErrno(err, true), "creating the new file in its folder: %s", HostReason(err));
   }
   file.File.Fd = fd;
   ActiveReplace = &file;
   AddExitStep(AbandonActiveReplace);
-  return DosOk;
+  return IoOk;
 }
 
-int AppendReplace(ReplaceFile& file, const void* data, size_t count) {
+IoResult AppendReplace(ReplaceFile& file, const void* data, size_t count) {
   if (file.Count + count > sizeof file.Data) {
-    int result = WriteOutReplace(file);
-    if (result != DosOk) return result;
+    IoResult result = WriteOutReplace(file);
+    if (Failed(result)) return result;
     if (count > sizeof file.Data) {
       result = WriteAt(file.File, file.Written, data, count);
-      if (result == DosOk) file.Written += static_cast<int64_t>(count);
+      if (!Failed(result)) file.Written += static_cast<int64_t>(count);
       return result;
     }
   }
   std::memcpy(file.Data + file.Count, data, count);
   file.Count += count;
-  return DosOk;
+  return IoOk;
 }
 
-uint8_t* ReserveReplace(ReplaceFile& file, size_t count, int& result) {
-  result = DosOk;
+IoResult ReserveReplace(ReplaceFile& file, size_t count, uint8_t*& room) {
+  room = nullptr;
   if (count > sizeof file.Data) {
-    result = DosWriteFault;
-    return nullptr;
+    return RecordFileFailure(file.File, DosWriteFault, "%zu bytes at once are more than the buffer holds", count);
   }
   if (file.Count + count > sizeof file.Data) {
-    result = WriteOutReplace(file);
-    if (result != DosOk) return nullptr;
+    const IoResult result = WriteOutReplace(file);
+    if (Failed(result)) return result;
   }
-  return file.Data + file.Count;
+  room = file.Data + file.Count;
+  return IoOk;
 }
 
-int CommitReplace(ReplaceFile& file) {
-  int result = WriteOutReplace(file);
-  if (result == DosOk) result = FlushFile(file.File);
-  if (result == DosOk) result = SetOwnerAndMode(file);
-  if (result == DosOk && !file.Named) result = LinkTemp(file);
-  if (result != DosOk) return result;
+IoResult CommitReplace(ReplaceFile& file) {
+  IoResult result = WriteOutReplace(file);
+  if (!Failed(result)) result = FlushFile(file.File);
+  if (!Failed(result)) result = SetOwnerAndMode(file);
+  if (!Failed(result) && !file.Named) result = LinkTemp(file);
+  if (Failed(result)) return result;
 
   // A second descriptor keeps the lock while the first is closed, whose
   // result counts: a network file system reports late write errors there.
@@ -390,8 +428,12 @@ int CommitReplace(ReplaceFile& file) {
   const int fd = file.File.Fd;
   file.File.Fd = -1;
   bool closeFailed = FaultDue(CallClose);
-  if (close(fd) != 0 && errno != EINTR) closeFailed = true;
-  if (closeFailed) return DosWriteFault;
+  int closeError = errno;
+  if (close(fd) != 0 && errno != EINTR) {
+    closeFailed = true;
+    closeError = errno;
+  }
+  if (closeFailed) return RecordFileFailure(file.File, DosWriteFault, "closing the new file: %s", HostReason(closeError));
 
   // The rename has exactly two outcomes: a signal noted before it leaves the
   // old file and ends the run; once it is done, the outcome is settled.
@@ -411,12 +453,15 @@ int CommitReplace(ReplaceFile& file) {
     RemoveExitStep(AbandonActiveReplace);
   }
   ReleaseSignals(previous);
-  if (!renamed) return DosErrorFromErrno(err, true);
+  if (!renamed) {
+    return RecordFileFailure(file.File, DosErrorFromErrno(err, true), "renaming the new file over the old one: %s",
+                       HostReason(err));
+  }
 
   // Make the rename itself durable (a folder opened for its path alone cannot be synced).
   fsync(file.DirFd);
   AbandonReplace(file);
-  return DosOk;
+  return IoOk;
 }
 
 void AbandonReplace(ReplaceFile& file) {

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -36,11 +37,15 @@ bool IsDirectory(const char* path) {
 
 // Finds the entry of folder `dir` that matches the component without regard to
 // case: the exact name when it exists, else the smallest match in byte order,
-// so the same one is chosen every run. Returns a DosError (2 when none).
-int FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
+// so the same one is chosen every run. Returns a DosError (2 when none; errno
+// set for the others).
+DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
                   char (&found)[256]) {
   char exact[HostPathCapacity];
-  if (dirLength + 1 + nameLength + 1 > sizeof exact || nameLength >= sizeof found) return DosPathNotFound;
+  if (dirLength + 1 + nameLength + 1 > sizeof exact || nameLength >= sizeof found) {
+    errno = ENAMETOOLONG;
+    return DosPathNotFound;
+  }
   std::memcpy(exact, dir, dirLength);
   size_t at = dirLength;
   if (at > 0 && exact[at - 1] != '/') exact[at++] = '/';
@@ -53,7 +58,7 @@ int FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const c
     return DosOk;
   }
   DIR* folder = opendir(dirLength == 0 ? "." : dir);
-  if (folder == nullptr) return DosErrorFromErrno(errno, true);
+  if (folder == nullptr) return DosErrorFromErrno(errno, true);  // errno kept for the reason
   bool any = false;
   while (dirent* entry = readdir(folder)) {
     if (!SameIgnoringCase(entry->d_name, name, nameLength)) continue;
@@ -66,13 +71,39 @@ int FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const c
   return any ? DosOk : DosFileNotFound;
 }
 
-}  // namespace
+// A failed lookup: recorded when the caller asks, with the path as far as it
+// got and, when the drive letter had no link, where the link was looked for.
+struct Lookup {
+  const char* DosName;
+  size_t DosLength;
+  bool Record;
+  char Drive;  // the drive letter that had no link, else 0
+};
 
-int MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity]) {
+IoResult Fail(const Lookup& lookup, DosError error, const char* hostPath, const char* reason) {
+  if (!lookup.Record) return {error, 0};
+  if (lookup.Drive == 0) return RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath, "%s", reason);
+  char folder[HostPathCapacity];
+  if (getcwd(folder, sizeof folder) == nullptr) std::memcpy(folder, ".", 2);
+  return RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath, "%s (no link named %c: in %s)", reason,
+                       lookup.Drive, folder);
+}
+
+// The path so far with a component appended as written, for the failure record.
+IoResult FailAt(const Lookup& lookup, DosError error, char (&hostPath)[HostPathCapacity], size_t length,
+                const char* name, size_t nameLength, const char* reason) {
+  if (length > 0 && hostPath[length - 1] != '/') Append(hostPath, length, "/", 1);
+  Append(hostPath, length, name, nameLength);
+  return Fail(lookup, error, hostPath, reason);
+}
+
+IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity],
+                 bool record) {
   if (dosLength > DosNameLimit) dosLength = DosNameLimit;
   // A DOS name ends at its first zero byte, as the DOS file services see it.
   const void* zero = std::memchr(dosName, '\0', dosLength);
   if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
+  Lookup lookup = {dosName, dosLength, record, 0};
 
   size_t length = 0;
   hostPath[0] = '\0';
@@ -88,6 +119,7 @@ int MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hos
       Append(hostPath, length, drive, 2);
     } else {
       rooted = true;
+      lookup.Drive = LowerAscii(dosName[0]);
     }
     at = 2;
   } else if (dosLength > 0 && IsSeparator(dosName[0])) {
@@ -112,30 +144,54 @@ int MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hos
         break;
       }
     }
-    if (length > 0 && hostPath[length - 1] != '/' && !Append(hostPath, length, "/", 1)) return DosPathNotFound;
+    if (length > 0 && hostPath[length - 1] != '/' && !Append(hostPath, length, "/", 1)) {
+      return Fail(lookup, DosPathNotFound, hostPath, "the path is too long");
+    }
     if ((nameLength == 1 && name[0] == '.') || (nameLength == 2 && name[0] == '.' && name[1] == '.')) {
-      if (!Append(hostPath, length, name, nameLength)) return DosPathNotFound;
+      if (!Append(hostPath, length, name, nameLength)) return Fail(lookup, DosPathNotFound, hostPath, "the path is too long");
     } else {
       char found[256];
       // The folder looked in is the path so far, without its trailing slash.
       size_t dirLength = length;
       if (dirLength > 1 && hostPath[dirLength - 1] == '/') hostPath[--dirLength] = '\0';
-      int result = FindComponent(hostPath, dirLength, name, nameLength, found);
+      const DosError result = FindComponent(hostPath, dirLength, name, nameLength, found);
+      const int err = errno;
       if (dirLength != length) hostPath[dirLength] = '/';
       if (result == DosFileNotFound) {
-        if (!last) return DosPathNotFound;
-        if (!forCreate) return DosFileNotFound;
-        if (nameLength >= sizeof found) return DosPathNotFound;
+        if (!last) return FailAt(lookup, DosPathNotFound, hostPath, length, name, nameLength, "no such folder");
+        if (!forCreate) return FailAt(lookup, DosFileNotFound, hostPath, length, name, nameLength, "no such file");
+        if (nameLength >= sizeof found) {
+          return FailAt(lookup, DosPathNotFound, hostPath, length, name, nameLength, "the name is too long");
+        }
         std::memcpy(found, name, nameLength);
         found[nameLength] = '\0';
       } else if (result != DosOk) {
-        return result;
+        // The folder looked in could not be read: often a file on the way, not a folder.
+        if (dirLength != length) hostPath[dirLength] = '\0';
+        return Fail(lookup, result, dirLength == 0 ? "." : hostPath,
+                    err == ENOTDIR ? "not a folder" : HostReason(err));
       }
-      if (!Append(hostPath, length, found, std::strlen(found))) return DosPathNotFound;
+      if (!Append(hostPath, length, found, std::strlen(found))) {
+        return Fail(lookup, DosPathNotFound, hostPath, "the path is too long");
+      }
     }
     anyComponent = true;
     at = end;
   }
-  if (!anyComponent && length == 0) return DosFileNotFound;
-  return DosOk;
+  if (!anyComponent && length == 0) return Fail(lookup, DosFileNotFound, hostPath, "no file name");
+  return IoOk;
+}
+
+}  // namespace
+
+IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity]) {
+  return MapName(dosName, dosLength, forCreate, hostPath, true);
+}
+
+bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity) {
+  char path[HostPathCapacity];
+  struct stat info;
+  if (Failed(MapName(dosName, dosLength, false, path, false)) || stat(path, &info) != 0) return false;
+  identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return true;
 }

@@ -90,6 +90,7 @@ size_t FormatRuntimeError(int number, uint32_t place, char (&text)[40]) {
 }
 
 void ReportRuntimeError(int number, uint32_t place) {
+  ExplainFailure();
   char text[40];
   size_t length = FormatRuntimeError(number, place, text);
   Writer->WriteText(text, length);

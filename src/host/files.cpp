@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
-int DosErrorFromErrno(int err, bool missingIsPath) {
+DosError DosErrorFromErrno(int err, bool missingIsPath) {
   switch (err) {
     case 0:
       return DosOk;
@@ -45,30 +46,43 @@ int CallCounts[HostCallCount];
 // The DOS read-only attribute: a file nobody may write to.
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & 0222) == 0; }
 
+// What stands in a file's place when it is not a regular file.
+const char* KindOf(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  return "not a regular file";
+}
+
 // Opens without blocking (a FIFO would wait for a writer) and keeps the file
 // only when it is a regular one.
-int OpenMapped(const char (&path)[HostPathCapacity], int flags, HostFile& file) {
+IoResult OpenMapped(HostFile& file, int flags) {
   int fd;
   for (;;) {
-    fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd = open(file.Path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EINTR) break;
     EndIfSignalNoted();
   }
-  if (fd < 0) return DosErrorFromErrno(errno, false);
+  if (fd < 0) return RecordFileFailure(file, DosErrorFromErrno(errno, false), "%s", HostReason(errno));
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    return DosAccessDenied;
+    return RecordFileFailure(file, DosAccessDenied, "%s is in the file's place", KindOf(info));
   }
   file.Fd = fd;
-  return DosOk;
+  return IoOk;
 }
 
 // An existing file that may not be opened for writing: not a regular file, or read-only.
-bool RefusesWriting(const char (&path)[HostPathCapacity]) {
+IoResult CheckWritable(const HostFile& file) {
   struct stat info;
-  return stat(path, &info) == 0 && (!S_ISREG(info.st_mode) || IsReadOnly(info));
+  if (stat(file.Path, &info) != 0) return IoOk;
+  if (!S_ISREG(info.st_mode)) return RecordFileFailure(file, DosAccessDenied, "%s is in the file's place", KindOf(info));
+  if (IsReadOnly(info)) return RecordFileFailure(file, DosAccessDenied, "read-only (no write permission bit is set)");
+  return IoOk;
 }
+
 
 }  // namespace
 
@@ -92,38 +106,31 @@ bool TakeFault(HostCall call) {
   return true;
 }
 
-bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity) {
-  char path[HostPathCapacity];
-  struct stat info;
-  if (MapDosName(dosName, dosLength, false, path) != DosOk || stat(path, &info) != 0) return false;
-  identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-  return true;
+void NameFile(HostFile& file, const char* dosName, size_t dosLength) {
+  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
+  const void* zero = std::memchr(dosName, '\0', dosLength);
+  if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
+  std::memcpy(file.DosName, dosName, dosLength);
+  file.DosName[dosLength] = '\0';
+  file.Path[0] = '\0';
 }
 
-int OpenForReading(const char* dosName, size_t dosLength, HostFile& file) {
-  char path[HostPathCapacity];
-  int result = MapDosName(dosName, dosLength, false, path);
-  if (result != DosOk) return result;
-  return OpenMapped(path, O_RDONLY, file);
+IoResult RecordShortRead(const HostFile& file, int64_t offset, size_t count, size_t found) {
+  return RecordFileFailure(file, DosReadFault, "the file is cut short: %zu bytes needed at offset %lld, %zu there",
+                           count, static_cast<long long>(offset), found);
 }
 
-int OpenForReadWrite(const char* dosName, size_t dosLength, HostFile& file) {
-  char path[HostPathCapacity];
-  int result = MapDosName(dosName, dosLength, false, path);
-  if (result != DosOk) return result;
-  if (RefusesWriting(path)) return DosAccessDenied;
-  return OpenMapped(path, O_RDWR, file);
+IoResult OpenFile(const char* dosName, size_t dosLength, OpenMode mode, HostFile& file) {
+  NameFile(file, dosName, dosLength);
+  IoResult result = MapDosName(dosName, dosLength, mode == OpenMode::Create, file.Path);
+  if (Failed(result)) return result;
+  if (mode == OpenMode::Read) return OpenMapped(file, O_RDONLY);
+  result = CheckWritable(file);
+  if (Failed(result)) return result;
+  return OpenMapped(file, mode == OpenMode::Create ? O_RDWR | O_CREAT | O_TRUNC : O_RDWR);
 }
 
-int CreateForWriting(const char* dosName, size_t dosLength, HostFile& file) {
-  char path[HostPathCapacity];
-  int result = MapDosName(dosName, dosLength, true, path);
-  if (result != DosOk) return result;
-  if (RefusesWriting(path)) return DosAccessDenied;
-  return OpenMapped(path, O_RDWR | O_CREAT | O_TRUNC, file);
-}
-
-int ReadAt(HostFile& file, int64_t offset, void* data, size_t count) {
+IoResult ReadAt(HostFile& file, int64_t offset, void* data, size_t count) {
   auto* bytes = static_cast<uint8_t*>(data);
   size_t done = 0;
   while (done < count) {
@@ -132,13 +139,14 @@ int ReadAt(HostFile& file, int64_t offset, void* data, size_t count) {
       EndIfSignalNoted();
       continue;
     }
-    if (got <= 0) return DosReadFault;
+    if (got < 0) return RecordFileFailure(file, DosReadFault, "reading: %s", HostReason(errno));
+    if (got == 0) return RecordShortRead(file, offset, count, done);
     done += static_cast<size_t>(got);
   }
-  return DosOk;
+  return IoOk;
 }
 
-int WriteAt(HostFile& file, int64_t offset, const void* data, size_t count) {
+IoResult WriteAt(HostFile& file, int64_t offset, const void* data, size_t count) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   size_t done = 0;
   while (done < count) {
@@ -148,23 +156,25 @@ int WriteAt(HostFile& file, int64_t offset, const void* data, size_t count) {
       EndIfSignalNoted();
       continue;
     }
-    if (put <= 0) return DosWriteFault;
+    if (put < 0) return RecordFileFailure(file, DosWriteFault, "writing: %s", HostReason(errno));
+    if (put == 0) return RecordFileFailure(file, DosWriteFault, "writing: nothing was written");
     done += static_cast<size_t>(put);
   }
-  return DosOk;
+  return IoOk;
 }
 
-int64_t FileSize(HostFile& file) {
+IoResult FileSize(HostFile& file, int64_t& size) {
   struct stat info;
-  if (fstat(file.Fd, &info) != 0) return -1;
-  return static_cast<int64_t>(info.st_size);
+  if (fstat(file.Fd, &info) != 0) return RecordFileFailure(file, DosReadFault, "%s", HostReason(errno));
+  size = static_cast<int64_t>(info.st_size);
+  return IoOk;
 }
 
-int FlushFile(HostFile& file) {
+IoResult FlushFile(HostFile& file) {
   for (;;) {
-    if (!FaultDue(CallFlush) && fsync(file.Fd) == 0) return DosOk;
-    if (errno == EINVAL) return DosOk;  // a file that cannot be synced (a pipe, a special file system)
-    if (errno != EINTR) return DosWriteFault;
+    if (!FaultDue(CallFlush) && fsync(file.Fd) == 0) return IoOk;
+    if (errno == EINVAL) return IoOk;  // a file that cannot be synced (a pipe, a special file system)
+    if (errno != EINTR) return RecordFileFailure(file, DosWriteFault, "flushing to disk: %s", HostReason(errno));
     EndIfSignalNoted();
   }
 }

@@ -20,31 +20,64 @@ enum DosError : int {
   DosWriteFault = 101,  // a short or failed write, disk full included
 };
 
+// The one result of every operation that can fail: the DOS error number and,
+// once a caller has named it, the place of the run-time error report
+// (segment = the file, offset = the operation). The host never names places;
+// each caller names its own.
+struct [[nodiscard]] IoResult {
+  DosError Error = DosOk;
+  uint32_t Place = 0;
+};
+constexpr IoResult IoOk = {DosOk, 0};
+constexpr bool operator==(IoResult result, int error) { return result.Error == error; }
+constexpr bool Failed(IoResult result) { return result.Error != DosOk; }
+// The result with the caller's place, when it is a failure.
+constexpr IoResult AtPlace(IoResult result, uint32_t place) {
+  return Failed(result) ? IoResult{result.Error, place} : result;
+}
+
 // DOS file names are cut to this many characters before they are used.
 constexpr size_t DosNameLimit = 79;
 // Capacity of a mapped host path, terminating zero included.
 constexpr size_t HostPathCapacity = 4096;
 
-// Places of the run-time error report: segment = the file, offset = the operation.
-// Fixed values, listed in the README.
-enum RunErrorPlace : uint32_t {
-  PlaceSettingsRead = 0x00010001,
-  PlaceSettingsCreate = 0x00010002,
-  PlaceSettingsCreateWrite = 0x00010003,
-  PlaceSettingsSaveOpen = 0x00010004,
-  PlaceSettingsSaveWrite = 0x00010005,
-  PlaceConfigRead = 0x00020001,
-  PlaceUsersOpen = 0x00030001,
-  PlaceUsersRead = 0x00030002,
-  PlaceListCreate = 0x00040001,
-  PlaceListWrite = 0x00040002,
-  PlaceListClose = 0x00040003,
-};
-
 // Maps an errno value onto the DOS error number of an open (missingIsPath:
 // a missing component above the last one is "path not found"). A full disk or
 // quota (ENOSPC, EDQUOT) and a file size limit (EFBIG) are write faults.
-int DosErrorFromErrno(int err, bool missingIsPath);
+DosError DosErrorFromErrno(int err, bool missingIsPath);
+
+// The last failure of a host operation, kept so that a run that ends because
+// of it can say where it looked: the DOS name as the program wrote it, the host
+// path it led to as far as the lookup got, and the host's reason.
+struct HostFailure {
+  bool Recorded = false;
+  bool Explain = false;  // the run ends because of it: its line is written at the end
+  char DosName[DosNameLimit + 1] = {};
+  char HostPath[HostPathCapacity] = {};
+  char Reason[256] = {};
+};
+extern HostFailure LastFailure;
+// Forgets the last failure (a run starts with none).
+void ClearFailure();
+// The run ends because of the last failure: EndProgram writes its line.
+void ExplainFailure();
+// Records a failure of the named file: the DOS name (cut as the lookup cuts
+// it), the host path as far as the lookup got, and the reason (printf-style).
+// Returns the error with no place yet.
+IoResult RecordFailure(DosError error, const char* dosName, size_t dosLength, const char* hostPath,
+                       const char* reason, ...) __attribute__((format(printf, 5, 6)));
+// The reason for an errno value, as the host words it (lower-case).
+const char* HostReason(int err);
+// The capacity of a failure line.
+constexpr size_t FailureLineCapacity = 8192;
+// Formats "PROGRAM: FILE: DOSNAME -> HOSTPATH: REASON" and a line end into text
+// (FILE: the DOS name's last part, upper-cased); every byte outside printable
+// ASCII is shown as \xNN. Returns the length, 0 when no failure is recorded.
+size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity]);
+// Makes EndProgram write the failure's line to standard error as its last step,
+// after the console's, when the run ends because of a failure. Called before
+// the console is opened.
+void WriteFailureAtEnd(const char* program);
 
 // Termination signals. The program's handlers only note the signal here; no
 // system call is restarted for it, so a blocking call ends with EINTR, and the
@@ -99,31 +132,50 @@ bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity)
 // without regard to case (exact name first, then the first case-insensitive
 // match in byte order). With forCreate, a missing last component keeps the name
 // as written. A drive letter X: is found through a link or folder named x: or X:
-// in the working directory, else it stands for the root. Returns a DosError.
-int MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity]);
+// in the working directory, else it stands for the root.
+IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity]);
 
-// An open host file.
+// An open host file, with the names it was opened by for the failure record.
 struct HostFile {
   int Fd = -1;
+  char DosName[DosNameLimit + 1] = {};
+  char Path[HostPathCapacity] = {};
 };
+// Gives the file the DOS name it is opened by (cut as the lookup cuts it) and no path yet.
+void NameFile(HostFile& file, const char* dosName, size_t dosLength);
+// Records a failure of an open file under the names it was opened by.
+IoResult RecordFileFailure(const HostFile& file, DosError error, const char* reason, ...)
+    __attribute__((format(printf, 3, 4)));
 
-// Opens an existing file for reading only. Returns a DosError. Files are opened
-// without blocking and must be regular: a folder, FIFO, device or socket is
-// denied (5), so a FIFO never holds a run up.
-int OpenForReading(const char* dosName, size_t dosLength, HostFile& file);
-// Opens an existing regular file for reading and writing; a file without any
-// write permission bit carries the DOS read-only attribute and is denied (5).
-int OpenForReadWrite(const char* dosName, size_t dosLength, HostFile& file);
-// Creates (or truncates) a regular file for reading and writing. Returns a DosError.
-int CreateForWriting(const char* dosName, size_t dosLength, HostFile& file);
+// How a file is opened. Files are opened without blocking and must be regular:
+// a folder, FIFO, device or socket is denied (5), so a FIFO never holds a run
+// up. Writing is refused (5) for a file without any write permission bit: it
+// carries the DOS read-only attribute.
+enum class OpenMode {
+  Read,       // an existing file, for reading only
+  ReadWrite,  // an existing file, for reading and writing
+  Create,     // created (or truncated), for reading and writing
+};
+IoResult OpenFile(const char* dosName, size_t dosLength, OpenMode mode, HostFile& file);
+inline IoResult OpenForReading(const char* dosName, size_t dosLength, HostFile& file) {
+  return OpenFile(dosName, dosLength, OpenMode::Read, file);
+}
+inline IoResult OpenForReadWrite(const char* dosName, size_t dosLength, HostFile& file) {
+  return OpenFile(dosName, dosLength, OpenMode::ReadWrite, file);
+}
+inline IoResult CreateForWriting(const char* dosName, size_t dosLength, HostFile& file) {
+  return OpenFile(dosName, dosLength, OpenMode::Create, file);
+}
+// Records a read that found fewer bytes than it needed (DosReadFault).
+IoResult RecordShortRead(const HostFile& file, int64_t offset, size_t count, size_t found);
 // Reads exactly count bytes at offset; fewer is DosReadFault.
-int ReadAt(HostFile& file, int64_t offset, void* data, size_t count);
+IoResult ReadAt(HostFile& file, int64_t offset, void* data, size_t count);
 // Writes exactly count bytes at offset; fewer or failed is DosWriteFault.
-int WriteAt(HostFile& file, int64_t offset, const void* data, size_t count);
+IoResult WriteAt(HostFile& file, int64_t offset, const void* data, size_t count);
 // Flushes the file's data to disk; a failure is DosWriteFault.
-int FlushFile(HostFile& file);
-// The file's size in bytes, or -1.
-int64_t FileSize(HostFile& file);
+IoResult FlushFile(HostFile& file);
+// The file's size in bytes.
+IoResult FileSize(HostFile& file, int64_t& size);
 // Closes the file (no-op when not open).
 void CloseFile(HostFile& file);
 
@@ -139,22 +191,23 @@ struct ReadBuffer {
   alignas(4096) uint8_t Data[1 << 17];
 };
 
-// Opens a file for buffered reading. Returns a DosError.
-int OpenReadBuffer(const char* dosName, size_t dosLength, ReadBuffer& buffer);
+// Opens a file for buffered reading.
+IoResult OpenReadBuffer(const char* dosName, size_t dosLength, ReadBuffer& buffer);
 // True when the position is at or beyond the file's size in bytes.
 bool ReadBufferAtEnd(ReadBuffer& buffer);
-// The count bytes at offset, straight from the buffer (valid until the next
-// read), and the position moved behind them; nullptr with result DosReadFault
-// when fewer than count bytes are there. count is at most the buffer's size.
-const uint8_t* ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, int& result);
-// The whole records of recordSize bytes from offset on that lie in the buffer
-// and start before the file's size as last asked, straight from the buffer
-// (valid until the next read): at least one, the buffer refilled from offset
-// as ReadBufferView does when the first is not there. count is their number;
-// the position moves behind the last. nullptr with result DosReadFault when
-// not even the first is there.
-const uint8_t* ReadBufferRecords(ReadBuffer& buffer, int64_t offset, size_t recordSize, size_t& count,
-                                 int& result);
+// Points bytes at the count bytes at offset, straight from the buffer (valid
+// until the next read), and moves the position behind them; DosReadFault (and
+// nullptr) when fewer than count bytes are there. count is at most the
+// buffer's size.
+IoResult ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, const uint8_t*& bytes);
+// Points records at the whole records of recordSize bytes from offset on that
+// lie in the buffer and start before the file's size as last asked, straight
+// from the buffer (valid until the next read): at least one, the buffer
+// refilled from offset as ReadBufferView does when the first is not there.
+// count is their number; the position moves behind the last. DosReadFault
+// (and nullptr) when not even the first is there.
+IoResult ReadBufferRecords(ReadBuffer& buffer, int64_t offset, size_t recordSize, size_t& count,
+                           const uint8_t*& records);
 // Closes the buffered file.
 void CloseReadBuffer(ReadBuffer& buffer);
 
@@ -166,11 +219,10 @@ void CloseReadBuffer(ReadBuffer& buffer);
 // the run lives, and a temporary of the same target whose lock is free is left
 // from a run that died: the next run removes it.
 struct ReplaceFile {
-  HostFile File;
+  HostFile File;     // its Path: the final target, symbolic links followed
   int HoldFd = -1;   // a second descriptor that keeps the lock while File closes
   int DirFd = -1;    // the target's folder
   bool Named = false;  // the new file has a temporary name in the folder
-  char TargetPath[HostPathCapacity] = {};  // the final target, symbolic links followed
   char TargetName[256] = {};               // its name in its folder
   char TempName[256] = {};                 // the temporary name, when Named
   unsigned Mode = 0666;   // permission bits the finished file gets
@@ -188,15 +240,15 @@ struct ReplaceFile {
 // is denied (5). The new file takes the old one's permission bits (never
 // set-id or sticky), its owner and group when run by root, and its group when
 // the caller belongs to that group. The temporary file is removed by
-// EndProgram unless committed. Returns a DosError.
-int BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, const FileIdentity* inputs = nullptr,
+// EndProgram unless committed.
+IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, const FileIdentity* inputs = nullptr,
                  size_t inputCount = 0);
-// Appends bytes through the buffer. Returns a DosError (DosWriteFault).
-int AppendReplace(ReplaceFile& file, const void* data, size_t count);
-// Room for up to count bytes (at most the buffer's size) at the end of the
-// buffer, written out first when it is short of room; the caller fills what
-// it needs and confirms it with ConfirmReplace. nullptr with the DosError.
-uint8_t* ReserveReplace(ReplaceFile& file, size_t count, int& result);
+// Appends bytes through the buffer (DosWriteFault when it cannot).
+IoResult AppendReplace(ReplaceFile& file, const void* data, size_t count);
+// Points room at space for up to count bytes (at most the buffer's size) at the
+// end of the buffer, written out first when it is short of room; the caller
+// fills what it needs and confirms it with ConfirmReplace. nullptr on failure.
+IoResult ReserveReplace(ReplaceFile& file, size_t count, uint8_t*& room);
 // Appends the first count bytes of the room ReserveReplace gave.
 inline void ConfirmReplace(ReplaceFile& file, size_t count) { file.Count += count; }
 // The end of the room ReserveReplace gives: all of it may be filled before
@@ -206,7 +258,7 @@ inline uint8_t* ReplaceRoomEnd(ReplaceFile& file) { return file.Data + sizeof fi
 // over the target with the signals held back: a signal noted before the
 // rename ends the run with the old target in place; once renamed, the outcome
 // is settled.
-int CommitReplace(ReplaceFile& file);
+IoResult CommitReplace(ReplaceFile& file);
 // Removes the temporary file; safe to call twice and from EndProgram.
 void AbandonReplace(ReplaceFile& file);
 
@@ -230,7 +282,9 @@ void SetReportWriter(const ReportWriter* writer);
 size_t FormatRuntimeError(int number, uint32_t place, char (&text)[40]);
 // Writes the run-time error report and ends the program with the error number.
 [[noreturn]] void ReportRuntimeError(int number, uint32_t place);
-// Reports and ends when result is not DosOk.
-inline void CheckIo(int result, uint32_t place) {
-  if (result != DosOk) ReportRuntimeError(result, place);
+// Reports and ends when the result is a failure, at the place the caller named
+// in it or, for a host result, at the place given here.
+inline void CheckIo(IoResult result) {
+  if (Failed(result)) ReportRuntimeError(result.Error, result.Place);
 }
+inline void CheckIo(IoResult result, uint32_t place) { CheckIo(AtPlace(result, place)); }

@@ -21,26 +21,37 @@ void ResetToDefaults(SettingsRecord& settings) {
   settings.SeparatorChar = 0xC4;
 }
 
-bool LoadSettings(const char* path, SettingsRecord& settings) {
-  HostFile file;
-  if (OpenForReadWrite(path, std::strlen(path), file) != DosOk) return false;
-  CheckIo(ReadAt(file, 0, &settings, sizeof settings), PlaceSettingsRead);
+namespace {
+
+// Writes the record at the start of an open file and flushes it; closes the file.
+IoResult WriteRecord(HostFile& file, const SettingsRecord& settings, uint32_t place) {
+  IoResult result = WriteAt(file, 0, &settings, sizeof settings);
+  if (!Failed(result)) result = FlushFile(file);
   CloseFile(file);
-  return true;
+  return AtPlace(result, place);
 }
 
-void CreateSettings(const char* path, const SettingsRecord& settings) {
+}  // namespace
+
+IoResult LoadSettings(const char* path, SettingsRecord& settings) {
   HostFile file;
-  CheckIo(CreateForWriting(path, std::strlen(path), file), PlaceSettingsCreate);
-  CheckIo(WriteAt(file, 0, &settings, sizeof settings), PlaceSettingsCreateWrite);
-  CheckIo(FlushFile(file), PlaceSettingsCreateWrite);
+  const IoResult opened = OpenForReadWrite(path, std::strlen(path), file);
+  if (Failed(opened)) return AtPlace(opened, PlaceSettingsOpen);
+  const IoResult result = ReadAt(file, 0, &settings, sizeof settings);
   CloseFile(file);
+  return AtPlace(result, PlaceSettingsRead);
 }
 
-void SaveSettings(const char* path, const SettingsRecord& settings) {
+IoResult CreateSettings(const char* path, const SettingsRecord& settings) {
   HostFile file;
-  CheckIo(OpenForReadWrite(path, std::strlen(path), file), PlaceSettingsSaveOpen);
-  CheckIo(WriteAt(file, 0, &settings, sizeof settings), PlaceSettingsSaveWrite);
-  CheckIo(FlushFile(file), PlaceSettingsSaveWrite);
-  CloseFile(file);
+  const IoResult created = CreateForWriting(path, std::strlen(path), file);
+  if (Failed(created)) return AtPlace(created, PlaceSettingsCreate);
+  return WriteRecord(file, settings, PlaceSettingsCreateWrite);
+}
+
+IoResult SaveSettings(const char* path, const SettingsRecord& settings) {
+  HostFile file;
+  const IoResult opened = OpenForReadWrite(path, std::strlen(path), file);
+  if (Failed(opened)) return AtPlace(opened, PlaceSettingsSaveOpen);
+  return WriteRecord(file, settings, PlaceSettingsSaveWrite);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host.h"
+
 // A text stored as one length byte followed by Capacity character bytes
 // (code page 437), exactly as on disk.
 template <size_t Capacity>
@@ -90,13 +92,25 @@ constexpr bool IsYes(uint8_t flag) { return flag == 'Y'; }
 
 // Sets every field to its default; the bytes behind each text are left alone.
 void ResetToDefaults(SettingsRecord& settings);
-// Opens the existing file for reading and writing and reads the record.
-// Returns false when the file cannot be opened; a short file ends the program
-// with the run-time error report (100).
-bool LoadSettings(const char* path, SettingsRecord& settings);
-// Creates (truncating) the file and writes the record; failures end the
-// program with the run-time error report.
-void CreateSettings(const char* path, const SettingsRecord& settings);
+// Places of the run-time error report in MUSTERLY.CFG (segment 1), listed in
+// the README. PlaceSettingsOpen is no report's place: a file that cannot be
+// opened is the program's own message (musterly) or its cue to create one
+// (musterly-config).
+enum SettingsPlace : uint32_t {
+  PlaceSettingsOpen = 0x00010000,
+  PlaceSettingsRead = 0x00010001,
+  PlaceSettingsCreate = 0x00010002,
+  PlaceSettingsCreateWrite = 0x00010003,
+  PlaceSettingsSaveOpen = 0x00010004,
+  PlaceSettingsSaveWrite = 0x00010005,
+};
+
+// Opens the existing file for reading and writing and reads the record. A file
+// that cannot be opened fails at PlaceSettingsOpen, a short one (100) at
+// PlaceSettingsRead.
+IoResult LoadSettings(const char* path, SettingsRecord& settings);
+// Creates (truncating) the file and writes the record.
+IoResult CreateSettings(const char* path, const SettingsRecord& settings);
 // Writes the record over the first 87 bytes of the existing file, leaving any
-// further bytes alone; a missing file ends the program with the report.
-void SaveSettings(const char* path, const SettingsRecord& settings);
+// further bytes alone.
+IoResult SaveSettings(const char* path, const SettingsRecord& settings);

@@ -39,11 +39,11 @@ void AppendText(char (&message)[1024], const char* text) {
 // (DosReadFault for a shorter file).
 int ReadDosFile(const char* name, size_t length, void* data, size_t count) {
   HostFile file;
-  int result = OpenForReading(name, length, file);
-  if (result != DosOk) return result;
+  IoResult result = OpenForReading(name, length, file);
+  if (result != DosOk) return result.Error;
   result = ReadAt(file, 0, data, count);
   CloseFile(file);
-  return result;
+  return result.Error;
 }
 
 // "cannot read WHAT (as NAME): REASON" into message.
@@ -104,7 +104,7 @@ bool FindListFile(ListSource& source, char (&message)[1024]) {
   }
   length = JoinDosName(BbsText(config, BbsConfigOffsets::ListPath),
                        TextView{settings.OutputFile.Chars, TextLength(settings.OutputFile)}, name);
-  result = MapDosName(name, length, false, source.Path);
+  result = MapDosName(name, length, false, source.Path).Error;
   if (result != DosOk) {
     DescribeFailure(message, "the list", name, length, result);
     AppendText(message, " (has musterly written it yet?)");

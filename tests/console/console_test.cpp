@@ -505,7 +505,7 @@ TEST_F(ConsoleTest, RuntimeErrorReportGoesThroughTheGrid) {
   OpenMemoryConsole();
   MoveCursor(20, 4);
   PutText("12");
-  EXPECT_EQ(EndCode([] { ReportRuntimeError(100, PlaceUsersRead); }), 100);
+  EXPECT_EQ(EndCode([] { ReportRuntimeError(100, 0x00030002); }), 100);
   EXPECT_EQ(RowText(4), std::string(19, ' ') + "12Runtime error 100 at 0003:0002.");
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_EQ(CursorRow(), 5);
@@ -513,7 +513,7 @@ TEST_F(ConsoleTest, RuntimeErrorReportGoesThroughTheGrid) {
 
 TEST_F(ConsoleTest, TheEditorsReportIsRepeatedOnTheShellsScreen) {
   OwnScreen(ConsoleForEditor);
-  EXPECT_EQ(EndCode([] { ReportRuntimeError(2, PlaceSettingsSaveOpen); }), 2);
+  EXPECT_EQ(EndCode([] { ReportRuntimeError(2, 0x00010004); }), 2);
   const std::string sent = Sent();
   const std::string tail = "\x1b[?1049l\x1b[0m\x1b[?25hRuntime error 002 at 0001:0004.\r\n";
   ASSERT_GE(sent.size(), tail.size());
@@ -544,7 +544,7 @@ TEST_F(ConsoleTest, EditorWithoutATerminalChangesNothing) {
   EXPECT_FALSE(OpenConsole(ConsoleForEditor));
   EXPECT_EQ(RowText(1), "kept");
   // The memory console's report writer is still the one in force.
-  EXPECT_EQ(EndCode([] { ReportRuntimeError(2, PlaceSettingsRead); }), 2);
+  EXPECT_EQ(EndCode([] { ReportRuntimeError(2, 0x00010001); }), 2);
   EXPECT_EQ(RowText(1), "keptRuntime error 002 at 0001:0001.");
   EXPECT_EQ(out.Text(), "");
 }

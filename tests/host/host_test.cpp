@@ -15,9 +15,9 @@ namespace {
 
 int Map(const std::string& dosName, bool forCreate, std::string& hostPath) {
   char path[HostPathCapacity];
-  int result = MapDosName(dosName.data(), dosName.size(), forCreate, path);
+  const IoResult result = MapDosName(dosName.data(), dosName.size(), forCreate, path);
   hostPath = result == DosOk ? path : "";
-  return result;
+  return result.Error;
 }
 
 }  // namespace
@@ -125,15 +125,15 @@ TEST(HostFiles, ShortReadsAreError100) {
   static ReadBuffer buffer;
   ASSERT_EQ(OpenReadBuffer("five.dat", 8, buffer), DosOk);
   EXPECT_FALSE(ReadBufferAtEnd(buffer));
-  int result;
-  EXPECT_NE(ReadBufferView(buffer, 0, 2, result), nullptr);
-  EXPECT_EQ(result, DosOk);
-  const uint8_t* bytes = ReadBufferView(buffer, 2, 2, result);
+  const uint8_t* bytes;
+  EXPECT_EQ(ReadBufferView(buffer, 0, 2, bytes), DosOk);
+  EXPECT_NE(bytes, nullptr);
+  ASSERT_EQ(ReadBufferView(buffer, 2, 2, bytes), DosOk);
   ASSERT_NE(bytes, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 2), "34");
   EXPECT_FALSE(ReadBufferAtEnd(buffer));
-  EXPECT_EQ(ReadBufferView(buffer, 4, 2, result), nullptr);
-  EXPECT_EQ(result, DosReadFault);
+  EXPECT_EQ(ReadBufferView(buffer, 4, 2, bytes), DosReadFault);
+  EXPECT_EQ(bytes, nullptr);
   EXPECT_TRUE(ReadBufferAtEnd(buffer));
   CloseReadBuffer(buffer);
 }
@@ -150,21 +150,20 @@ TEST(HostFiles, WholeRecordsComeABufferAtATime) {
   static ReadBuffer buffer;
   ASSERT_EQ(OpenReadBuffer("users.dat", 9, buffer), DosOk);
   int64_t k = 0;
-  int result;
   size_t count;
+  const uint8_t* records;
   while (k < 1000) {
     ASSERT_FALSE(ReadBufferAtEnd(buffer));
-    const uint8_t* records = ReadBufferRecords(buffer, k * int64_t(Size), Size, count, result);
+    EXPECT_EQ(ReadBufferRecords(buffer, k * int64_t(Size), Size, count, records), DosOk);
     ASSERT_NE(records, nullptr);
-    EXPECT_EQ(result, DosOk);
     EXPECT_EQ(count, std::min<size_t>(188, size_t(1000 - k))) << "from record " << k;
     for (size_t i = 0; i < count; ++i) ASSERT_EQ(records[i * Size + Size - 1], static_cast<uint8_t>((k + i) % 251));
     k += int64_t(count);
   }
   // The half record behind them is still data, and cannot be read whole.
   EXPECT_FALSE(ReadBufferAtEnd(buffer));
-  EXPECT_EQ(ReadBufferRecords(buffer, k * int64_t(Size), Size, count, result), nullptr);
-  EXPECT_EQ(result, DosReadFault);
+  EXPECT_EQ(ReadBufferRecords(buffer, k * int64_t(Size), Size, count, records), DosReadFault);
+  EXPECT_EQ(records, nullptr);
   EXPECT_EQ(count, 0u);
   CloseReadBuffer(buffer);
 }
@@ -176,13 +175,13 @@ TEST(ReplaceFile, TargetChangesOnlyWhenCommitted) {
   static ReplaceFile file;
   ASSERT_EQ(BeginReplace("list.msg", 8, file), DosOk);
   std::string big(3 << 20, 'x');  // larger than the buffer: written straight through
-  int result;
-  uint8_t* room = ReserveReplace(file, 16, result);
+  uint8_t* room;
+  ASSERT_EQ(ReserveReplace(file, 16, room), DosOk);
   ASSERT_NE(room, nullptr);
   std::memcpy(room, "new and unused..", 16);
   ConfirmReplace(file, 4);  // only "new " is taken
-  EXPECT_EQ(ReserveReplace(file, sizeof file.Data + 1, result), nullptr);
-  EXPECT_EQ(result, DosWriteFault);
+  EXPECT_EQ(ReserveReplace(file, sizeof file.Data + 1, room), DosWriteFault);
+  EXPECT_EQ(room, nullptr);
   ASSERT_EQ(AppendReplace(file, big.data(), big.size()), DosOk);
   EXPECT_EQ(ReadFileBytes("LIST.MSG"), "old list");
   ASSERT_EQ(CommitReplace(file), DosOk);
@@ -213,7 +212,7 @@ TEST(RuntimeError, ReportIsThreeDigitsAndTwoHexGroups) {
   char text[40];
   size_t length = FormatRuntimeError(2, 0x00010ABC, text);
   EXPECT_EQ(std::string(text, length), "Runtime error 002 at 0001:0ABC.");
-  length = FormatRuntimeError(101, PlaceListWrite, text);
+  length = FormatRuntimeError(101, 0x00040002, text);
   EXPECT_EQ(std::string(text, length), "Runtime error 101 at 0004:0002.");
 }
 

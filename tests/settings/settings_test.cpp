@@ -30,11 +30,11 @@ TEST(Settings, DefaultsFileIsExactly87BytesAndReadsBack) {
   ScratchFolder scratch;
   SettingsRecord settings = {};
   ResetToDefaults(settings);
-  CreateSettings("MUSTERLY.CFG", settings);
+  ASSERT_EQ(CreateSettings("MUSTERLY.CFG", settings), DosOk);
   EXPECT_EQ(ReadFileBytes("MUSTERLY.CFG"), DefaultBytes());
 
   SettingsRecord loaded;
-  ASSERT_TRUE(LoadSettings("musterly.cfg", loaded));
+  ASSERT_EQ(LoadSettings("musterly.cfg", loaded), DosOk);
   EXPECT_EQ(std::memcmp(&loaded, &settings, sizeof settings), 0);
 }
 
@@ -44,7 +44,7 @@ TEST(Settings, SaveWritesOverTheFirst87BytesOnly) {
   SettingsRecord settings;
   std::memset(&settings, 0xEE, sizeof settings);
   ResetToDefaults(settings);
-  SaveSettings("MUSTERLY.CFG", settings);
+  ASSERT_EQ(SaveSettings("MUSTERLY.CFG", settings), DosOk);
   std::string bytes = ReadFileBytes("MUSTERLY.CFG");
   ASSERT_EQ(bytes.size(), 100u);
   EXPECT_EQ(bytes.substr(87), std::string(13, 'z'));
@@ -56,30 +56,26 @@ TEST(Settings, SaveWritesOverTheFirst87BytesOnly) {
 TEST(Settings, FailuresOpeningAndReading) {
   ScratchFolder scratch;
   SettingsRecord settings;
-  EXPECT_FALSE(LoadSettings("musterly.cfg", settings));
+  EXPECT_EQ(LoadSettings("musterly.cfg", settings).Place, PlaceSettingsOpen);
 
   WriteFileBytes("MUSTERLY.CFG", DefaultBytes());
   chmod("MUSTERLY.CFG", 0444);
-  EXPECT_FALSE(LoadSettings("musterly.cfg", settings));  // read-only counts as not openable
-  try {
-    CreateSettings("MUSTERLY.CFG", settings);
-    FAIL() << "creating over a read-only file must fail";
-  } catch (const ProgramEnded& end) {
-    EXPECT_EQ(end.Code, 5);
-  }
-
+  // Read-only counts as not openable.
+  EXPECT_EQ(LoadSettings("musterly.cfg", settings).Place, PlaceSettingsOpen);
   WriteFileBytes("SHORT.CFG", DefaultBytes().substr(0, 86));
-  try {
-    LoadSettings("short.cfg", settings);
-    FAIL() << "a short file must end the program";
-  } catch (const ProgramEnded& end) {
-    EXPECT_EQ(end.Code, 100);
-  }
-  try {
-    SaveSettings("GONE.CFG", settings);
-    FAIL() << "saving to a missing file must end the program";
-  } catch (const ProgramEnded& end) {
-    EXPECT_EQ(end.Code, 2);
+  // Each failure carries its report's number and place.
+  struct Case {
+    IoResult Result;
+    DosError Error;
+    uint32_t Place;
+  } cases[] = {
+      {CreateSettings("MUSTERLY.CFG", settings), DosAccessDenied, PlaceSettingsCreate},
+      {LoadSettings("short.cfg", settings), DosReadFault, PlaceSettingsRead},
+      {SaveSettings("GONE.CFG", settings), DosFileNotFound, PlaceSettingsSaveOpen},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.Result.Error, c.Error);
+    EXPECT_EQ(c.Result.Place, c.Place);
   }
 }
 

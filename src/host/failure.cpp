@@ -1,0 +1,114 @@
+// The last failure of a host operation and the one line that says, at the
+// end of a failed run, where the program looked and why it failed.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "host.h"
+
+HostFailure LastFailure;
+
+namespace {
+
+const char* FailureProgram = "";
+
+// Appends text with every byte outside printable ASCII as \xNN; stops short of
+// the capacity (room is kept for the line end).
+void AppendShown(char (&line)[FailureLineCapacity], size_t& length, const char* text, bool upper = false) {
+  static const char Hex[] = "0123456789ABCDEF";
+  for (const char* at = text; *at != '\0'; ++at) {
+    if (length + 4 + 2 > sizeof line) return;
+    const auto byte = static_cast<unsigned char>(*at);
+    if (byte >= 0x20 && byte < 0x7F) {
+      line[length++] = upper && byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : static_cast<char>(byte);
+    } else {
+      line[length++] = '\\';
+      line[length++] = 'x';
+      line[length++] = Hex[byte >> 4];
+      line[length++] = Hex[byte & 0x0F];
+    }
+  }
+}
+
+void WriteFailureStep() {
+  if (!LastFailure.Explain) return;
+  static char line[FailureLineCapacity];
+  const size_t length = FormatFailureLine(FailureProgram, line);
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t put = write(STDERR_FILENO, line + done, length - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    done += static_cast<size_t>(put);
+  }
+}
+
+}  // namespace
+
+void ClearFailure() { LastFailure.Recorded = LastFailure.Explain = false; }
+
+void ExplainFailure() { LastFailure.Explain = true; }
+
+IoResult RecordFailure(DosError error, const char* dosName, size_t dosLength, const char* hostPath,
+                       const char* reason, ...) {
+  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
+  const void* zero = std::memchr(dosName, '\0', dosLength);
+  if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
+  // The name may be the record's own (a file's failure recorded again).
+  std::memmove(LastFailure.DosName, dosName, dosLength);
+  LastFailure.DosName[dosLength] = '\0';
+  if (hostPath != LastFailure.HostPath) std::snprintf(LastFailure.HostPath, sizeof LastFailure.HostPath, "%s", hostPath);
+  va_list arguments;
+  va_start(arguments, reason);
+  std::vsnprintf(LastFailure.Reason, sizeof LastFailure.Reason, reason, arguments);
+  va_end(arguments);
+  LastFailure.Recorded = true;
+  return {error, 0};
+}
+
+IoResult RecordFileFailure(const HostFile& file, DosError error, const char* reason, ...) {
+  char text[sizeof LastFailure.Reason];
+  va_list arguments;
+  va_start(arguments, reason);
+  std::vsnprintf(text, sizeof text, reason, arguments);
+  va_end(arguments);
+  return RecordFailure(error, file.DosName, sizeof file.DosName, file.Path, "%s", text);
+}
+
+const char* HostReason(int err) {
+  static char text[128];
+  std::snprintf(text, sizeof text, "%s", std::strerror(err));
+  if (text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity]) {
+  if (!LastFailure.Recorded) return 0;
+  size_t length = 0;
+  AppendShown(text, length, program);
+  AppendShown(text, length, ": ");
+  // The file as the screen names it: the name's last part, upper-cased.
+  const char* name = LastFailure.DosName;
+  for (const char* at = name; *at != '\0'; ++at) {
+    if (*at == '\\' || *at == '/' || (at == name + 1 && *at == ':')) name = at + 1;
+  }
+  if (*name != '\0') {
+    AppendShown(text, length, name, true);
+    AppendShown(text, length, ": ");
+  }
+  AppendShown(text, length, LastFailure.DosName);
+  AppendShown(text, length, " -> ");
+  AppendShown(text, length, LastFailure.HostPath);
+  AppendShown(text, length, ": ");
+  AppendShown(text, length, LastFailure.Reason);
+  text[length++] = '\n';
+  return length;
+}
+
+void WriteFailureAtEnd(const char* program) {
+  FailureProgram = program;
+  AddExitStep(WriteFailureStep);
+}

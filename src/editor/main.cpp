@@ -21,7 +21,7 @@ const ProgramText Program = {
 
 int main(int argc, char** argv) {
   if (int code = CheckNoArguments(Program, argc, argv); code >= 0) return code;
-  if (!OpenConsole(ConsoleForEditor)) {
+  if (!OpenConsole(EditorConsole)) {
     std::fputs("musterly-config: needs a terminal (standard input and output must be a terminal, TERM set and not dumb)\n",
                stderr);
     return 1;

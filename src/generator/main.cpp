@@ -18,7 +18,7 @@ const ProgramText Program = {
 
 int main(int argc, char** argv) {
   if (int code = CheckNoArguments(Program, argc, argv); code >= 0) return code;
-  OpenConsole(ConsoleForGenerator);
+  OpenConsole(GeneratorConsole);
   int code = RunGenerator();
   EndProgram(code);
 }

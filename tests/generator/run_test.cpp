@@ -18,6 +18,7 @@
 #include "console.h"
 #include "generator.h"
 #include "scratch.h"
+#include "testconsole.h"
 
 namespace {
 
@@ -497,7 +498,7 @@ int RunMusterlyWithSignals(std::string& transcript) {
   int code = -1;
   {
     TranscriptFile out;
-    OpenConsole(ConsoleForGenerator);
+    OpenConsole(GeneratorConsole);
     try {
       EndProgram(RunGenerator());
     } catch (const ProgramEnded& ended) {

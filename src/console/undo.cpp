@@ -53,6 +53,15 @@ void Publish() {
   StepCount = StepCount + 1;
 }
 
+// Undoes or redoes one step, its bytes through the console's output.
+void ApplyStep(const UndoStep& step, bool undo) {
+  if (step.Kind == StepBytesKind) {
+    SendBytes(undo ? step.Undo : step.Redo, undo ? step.UndoLength : step.RedoLength);
+  } else {
+    tcsetattr(step.Fd, TCSANOW, undo ? &step.Saved : &step.Mode);
+  }
+}
+
 }  // namespace
 
 void PushUndoBytes(const char* redo, const char* undo) {
@@ -75,32 +84,18 @@ void PushUndoMode(int fd, const struct termios& saved, const struct termios& mod
 }
 
 void UndoTerminal() {
-  for (int i = StepCount - 1; i >= 0; --i) {
-    const UndoStep& step = Steps[i];
-    if (step.Kind == StepBytesKind) {
-      SendBytes(step.Undo, step.UndoLength);
-    } else {
-      tcsetattr(step.Fd, TCSANOW, &step.Saved);
-    }
-  }
+  for (int i = StepCount - 1; i >= 0; --i) ApplyStep(Steps[i], true);
   Console.SentColors = DefaultColors;
 }
 
 void RedoTerminal() {
-  for (int i = 0; i < StepCount; ++i) {
-    const UndoStep& step = Steps[i];
-    if (step.Kind == StepBytesKind) {
-      SendBytes(step.Redo, step.RedoLength);
-    } else {
-      tcsetattr(step.Fd, TCSANOW, &step.Mode);
-    }
-  }
+  for (int i = 0; i < StepCount; ++i) ApplyStep(Steps[i], false);
   Console.SentColors = UnknownColors;
 }
 
 void RedoTerminalModes() {
   for (int i = 0; i < StepCount; ++i) {
-    if (Steps[i].Kind == StepModeKind) tcsetattr(Steps[i].Fd, TCSANOW, &Steps[i].Mode);
+    if (Steps[i].Kind == StepModeKind) ApplyStep(Steps[i], false);
   }
 }
 

@@ -80,15 +80,8 @@ void DropScript() {
 const ConsoleDevice MemoryDevice = {Discard, ReadScript, CountPause, Size, DropScript, false, true};
 const ConsoleDevice CaptureDevice = {Capture, ReadScript, CountPause, Size, DropScript, true, false};
 
-const ConsoleOptions MemoryOptions = {
-    .RawKeys = false,
-    .AlternateScreen = false,
-    .LeastColumns = 0,
-    .LeastRows = 0,
-    .NoticeTitle = nullptr,
-    .InterruptCode = 255,
-    .SignalCodeBase = 128,
-};
+// Plain options: no terminal needs; 255 for the interrupt key, 128 + n for signal n.
+const ConsoleOptions MemoryOptions = {false, false, 0, 0, nullptr, 255, 128};
 
 }  // namespace
 

@@ -1,30 +1,44 @@
 #!/usr/bin/env bash
-# Whole-process benchmark of musterly against `cat USERS.DAT > /dev/null`.
+# Whole-process benchmark of musterly against its floor.
 #
 #   bench/run.sh [BUILD_DIR]      (default ./build; nothing is built here)
 #
-# Boards of 10,000, 200,000 and 1,000,000 generated users are written to
-# /dev/shm with musterly-sample. For each size it prints the best of RUNS runs
-# of musterly (stdout to /dev/null) and of cat, their ratio, the growth of the
-# time per user from one size to the next (1.00 = linear), musterly's peak
-# resident memory, and the best time of the same board on disk (a folder under
-# the build dir). Last, musterly on a real 80x25 terminal (tmux) against its
-# time with stdout to /dev/null.
-# RUNS (default 5) and SIZES (default "10000 200000 1000000") may be set in
-# the environment.
-# Targets: at 200,000 users at most 2x cat (1.5x aim), linear growth, peak
-# memory under 8 MB, terminal run at most 1.2x the non-terminal run.
+# The floor (bench/floor.c) is the plainest fast C doing the same work:
+# reading MUSTERLY.CFG, CONFIG.TG and USERS.DAT, writing the same list bytes
+# into a temporary file, flushing it and its folder to disk and renaming it
+# over the old list. `cat USERS.DAT > /dev/null` is shown beside it as a
+# second reference (it writes nothing).
+#
+# Boards of 0, 10,000, 200,000 and 1,000,000 generated users in /dev/shm and
+# one of 200,000 on disk (under the build dir). For each board the floor's
+# list is first checked to be musterly's byte for byte; then build/bench/rounds
+# runs floor, musterly and cat once each per round in a new random order and
+# the table shows per command the median and the minimum wall time, the
+# ratio musterly/floor as the median of the per-round ratios (and the same
+# against cat), and the peak resident memory. On the empty board the start-up
+# cost is the median per-round difference musterly - floor. Then instructions
+# per user record (perf stat where the machine counts instructions, else
+# valgrind's cachegrind, from the 10,000 board less the empty one), and last
+# musterly on a real 80x25 terminal (tmux) against the same run with its
+# output to /dev/null, in alternating rounds.
+# ROUNDS_SCALE (default 1) multiplies the number of rounds.
+#
+# Targets: musterly/floor at most 1.10 at 200,000 and 1,000,000 users in
+# /dev/shm, at most 1.15 at 10,000 and on disk; start-up within 0.3 ms of
+# the floor's; peak memory flat and at most 4096 KiB; terminal run at most
+# 1.05x the run to /dev/null.
 set -euo pipefail
 
 BUILD=$(cd "${1:-./build}" && pwd)
-RUNS=${RUNS:-5}
-read -r -a SIZES <<<"${SIZES:-10000 200000 1000000}"
+SCALE=${ROUNDS_SCALE:-1}
 MUSTERLY=$BUILD/src/generator/musterly
 SAMPLE=$BUILD/tools/musterly-sample
+FLOOR=$BUILD/bench/floor
+ROUNDS=$BUILD/bench/rounds
 
-for tool in "$MUSTERLY" "$SAMPLE"; do
+for tool in "$MUSTERLY" "$SAMPLE" "$FLOOR" "$ROUNDS"; do
   if [[ ! -x $tool ]]; then
-    echo "missing $tool: build first (cmake --build $BUILD)" >&2
+    echo "missing $tool: build first (make build)" >&2
     exit 1
   fi
 done
@@ -37,143 +51,144 @@ SHM=$(mktemp -d /dev/shm/musterly-bench.XXXXXX)
 DISK=$BUILD/bench-disk
 TMUX_SOCKET=musterly-bench-$$
 cleanup() {
-  for ((i = 0; i < RUNS; i++)); do tmux -L "$TMUX_SOCKET-$i" kill-server 2>/dev/null || true; done
+  tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
   rm -rf "$SHM" "$DISK"
 }
 trap cleanup EXIT
 
-now() { echo "${EPOCHREALTIME/./}"; }  # microseconds
-
-# run_in DIR COMMAND...: runs the command in DIR, output to /dev/null; stops the benchmark when it fails.
-run_in() {
-  local dir=$1 rc=0
-  shift
-  (cd "$dir" && exec "$@" >/dev/null) || rc=$?
-  if ((rc != 0)); then
-    echo "command failed with exit code $rc: $*" >&2
+# same_list DIR: musterly's list and the floor's must be the same bytes.
+same_list() {
+  local dir=$1
+  (cd "$dir" && "$MUSTERLY" >/dev/null && cp TEXT/MUSTERLY.MSG "$SHM/musterly.msg" && "$FLOOR") || {
+    echo "a run failed in $dir" >&2
+    exit 1
+  }
+  if ! cmp -s "$dir/TEXT/MUSTERLY.MSG" "$SHM/musterly.msg"; then
+    echo "the floor's list differs from musterly's in $dir: the floor is no floor" >&2
     exit 1
   fi
 }
 
-# best_pair DIR: the best wall times in microseconds, "MUSTERLY CAT", of RUNS
-# runs each of musterly in DIR and of `cat DATA/USERS.DAT > /dev/null`. The two
-# take turns, so a slow spell of the machine falls on both alike.
-best_pair() {
-  local dir=$1 bestM=0 bestC=0 start took
-  for ((i = 0; i < RUNS; i++)); do
-    start=$(now)
-    run_in "$dir" "$MUSTERLY"
-    took=$(($(now) - start))
-    if ((bestM == 0 || took < bestM)); then bestM=$took; fi
-    start=$(now)
-    run_in "$dir/DATA" cat USERS.DAT
-    took=$(($(now) - start))
-    if ((bestC == 0 || took < bestC)); then bestC=$took; fi
-  done
-  echo "$bestM $bestC"
+# Statistics over the rounds file of build/bench/rounds (columns: floor,
+# musterly, cat). Prints: floor median, floor min, musterly median, musterly
+# min, cat median (ms), median ratio musterly/floor, median ratio
+# musterly/cat, median difference musterly - floor (ms), musterly and floor
+# peak KiB.
+summarize() {
+  awk '
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    function least(a, n,   i, m) { m = a[1]; for (i = 2; i <= n; i++) if (a[i] < m) m = a[i]; return m }
+    $1 == "rss" { rssF = $2; rssM = $3; next }
+    { n++; f[n] = $1; m[n] = $2; c[n] = $3; r[n] = $2 / $1; rc[n] = $2 / $3; d[n] = $2 - $1 }
+    END {
+      printf "%.2f %.2f %.2f %.2f %.2f %.3f %.3f %.3f %s %s\n",
+        median(f, n) / 1000, least(f, n) / 1000, median(m, n) / 1000, least(m, n) / 1000,
+        median(c, n) / 1000, median(r, n), median(rc, n), median(d, n) / 1000, rssM, rssF
+    }' "$1"
 }
 
-# peak_kb DIR: musterly's maximum resident set size in KiB.
-peak_kb() {
-  local dir=$1
-  if [[ -x /usr/bin/time ]]; then
-    (cd "$dir" && /usr/bin/time -v "$MUSTERLY" 2>&1 >/dev/null) | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
-  else
-    echo "n/a"  # needs GNU time (/usr/bin/time -v)
-  fi
+# measure NAME DIR ROUNDS: the rounds of one board, summarized into STATS[NAME].
+declare -A STATS
+measure() {
+  local name=$1 dir=$2 rounds=$(($3 * SCALE))
+  same_list "$dir"
+  "$ROUNDS" "$rounds" "$dir" "$SHM/rounds.$name" "$FLOOR" "$MUSTERLY" "cat DATA/USERS.DAT"
+  STATS[$name]=$(summarize "$SHM/rounds.$name")
 }
 
-ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-
-echo "musterly benchmark: best of $RUNS runs, build $BUILD"
-echo "generating boards in $SHM ..."
-declare -A TIME_M TIME_C PEAK TIME_D TIME_DC
-for n in "${SIZES[@]}"; do
-  "$SAMPLE" "$SHM/b$n" "$n"
-done
-
-for n in "${SIZES[@]}"; do
-  board=$SHM/b$n
-  read -r TIME_M[$n] TIME_C[$n] < <(best_pair "$board")
-  PEAK[$n]=$(peak_kb "$board")
-done
-
-# The same boards on disk (first run warms the page cache for USERS.DAT; the
-# list file is written and flushed to the disk on every run).
+echo "musterly benchmark, build $BUILD"
+echo "generating boards in $SHM and $DISK ..."
+SIZES=(0 10000 200000 1000000)
+for n in "${SIZES[@]}"; do "$SAMPLE" "$SHM/b$n" "$n"; done
 mkdir -p "$DISK"
-for n in "${SIZES[@]}"; do
-  "$SAMPLE" "$DISK/b$n" "$n"
-  read -r TIME_D[$n] TIME_DC[$n] < <(best_pair "$DISK/b$n")
-  rm -rf "$DISK/b$n"
-done
+"$SAMPLE" "$DISK/b200000" 200000
+
+measure 0 "$SHM/b0" 81
+measure 10000 "$SHM/b10000" 41
+measure 200000 "$SHM/b200000" 25
+measure 1000000 "$SHM/b1000000" 11
+measure disk "$DISK/b200000" 15
 
 echo
-printf "%10s %10s %10s %8s %9s %10s | %10s %10s %8s\n" users musterly cat ratio growth "peak RSS" "disk: mus" cat ratio
-printf "%10s %10s %10s %8s %9s %10s | %10s %10s %8s\n" "" "ms" "ms" "m/cat" "per user" "KiB" "ms" "ms" "m/cat"
-prev=""
-for n in "${SIZES[@]}"; do
-  growth="-"
-  if [[ -n $prev ]]; then
-    # Time per user at this size against the previous size (1.00 = linear).
-    growth=$(awk -v t1="${TIME_M[$prev]}" -v n1="$prev" -v t2="${TIME_M[$n]}" -v n2="$n" \
-      'BEGIN { printf "%.2f", (t2 / n2) / (t1 / n1) }')
-  fi
-  printf "%10d %10s %10s %8s %9s %10s | %10s %10s %8s\n" "$n" "$(ms "${TIME_M[$n]}")" "$(ms "${TIME_C[$n]}")" \
-    "$(ratio "${TIME_M[$n]}" "${TIME_C[$n]}")" "$growth" "${PEAK[$n]}" \
-    "$(ms "${TIME_D[$n]}")" "$(ms "${TIME_DC[$n]}")" "$(ratio "${TIME_D[$n]}" "${TIME_DC[$n]}")"
-  prev=$n
+printf "%-13s | %15s | %15s | %8s | %9s %9s | %12s\n" board "floor ms" "musterly ms" "cat ms" "mus/floor" "mus/cat" "peak KiB"
+printf "%-13s | %15s | %15s | %8s | %9s %9s | %12s\n" "" "median   min" "median   min" median "median" "median" "mus  floor"
+for name in 0 10000 200000 1000000 disk; do
+  read -r fMed fMin mMed mMin cMed ratio ratioCat diff rssM rssF <<<"${STATS[$name]}"
+  label="$name users"
+  if [[ $name == disk ]]; then label="200000 disk"; fi
+  printf "%-13s | %7s %7s | %7s %7s | %8s | %9s %9s | %5s %6s\n" "$label" "$fMed" "$fMin" "$mMed" "$mMin" "$cMed" \
+    "$ratio" "$ratioCat" "$rssM" "$rssF"
 done
+read -r _ _ _ _ _ _ _ diff _ _ <<<"${STATS[0]}"
+echo "start-up on the empty board: musterly - floor = $diff ms (median of per-round differences)"
 
-# musterly on a real terminal: a detached tmux session of 80x25 on our own socket.
-TERM_SIZE=200000
-for n in "${SIZES[@]}"; do if ((n == 200000)); then TERM_SIZE=$n; fi; done
-if [[ -z ${TIME_M[$TERM_SIZE]:-} ]]; then TERM_SIZE=${SIZES[-1]}; fi
+# Instructions per user record: the 10,000 board less the empty one.
+count_instructions() {  # DIR COMMAND: instructions of one run, or nothing
+  local dir=$1 cmd=$2
+  if [[ $COUNTER == perf ]]; then
+    (cd "$dir" && perf stat -x, -e instructions:u "$cmd" 2>&1 >/dev/null) | awk -F, '/instructions/ { print $1 }'
+  else
+    (cd "$dir" && valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$cmd" 2>&1 >/dev/null) |
+      awk '/I *refs:/ { gsub(",", "", $NF); print $NF }'
+  fi
+}
+COUNTER=""
+if command -v perf >/dev/null && perf stat -x, -e instructions:u true 2>&1 | grep -q '^[0-9]'; then
+  COUNTER=perf
+elif command -v valgrind >/dev/null; then
+  COUNTER=cachegrind
+fi
+echo
+if [[ -n $COUNTER ]]; then
+  for cmd in "$FLOOR" "$MUSTERLY"; do
+    big=$(count_instructions "$SHM/b10000" "$cmd")
+    empty=$(count_instructions "$SHM/b0" "$cmd")
+    awk -v name="$(basename "$cmd")" -v big="$big" -v empty="$empty" -v how="$COUNTER" \
+      'BEGIN { printf "%-9s %6.0f instructions per user record, %8.0f at start-up (%s)\n", name, (big - empty) / 10000, empty, how }'
+  done
+else
+  echo "instructions per record: neither perf (with an instruction counter) nor valgrind is available"
+fi
+
+# musterly on a real terminal: a detached 80x25 tmux session on our own
+# socket runs the rounds, musterly's output once to the terminal and once to
+# /dev/null in each round.
 echo
 if command -v tmux >/dev/null; then
-  board=$SHM/b$TERM_SIZE
-  result=$SHM/terminal.time
-  runner=$SHM/terminal-run.sh
-  # Runs inside the terminal: times musterly there and hands the figure back.
-  cat >"$runner" <<EOF
-cd '$board' || exit 1
-start=\${EPOCHREALTIME/./}
-'$MUSTERLY'
-rc=\$?
-end=\${EPOCHREALTIME/./}
-echo "\$((end - start)) \$rc" > '$result.tmp'
-mv '$result.tmp' '$result'
-EOF
-  best=0
-  for ((i = 0; i < RUNS; i++)); do
-    rm -f "$result"
-    # A server of its own for each run: a new session on a server that is
-    # still shutting down fails with "server exited unexpectedly".
-    tmux -L "$TMUX_SOCKET-$i" -f /dev/null new-session -d -x 80 -y 25 -s bench "bash '$runner'; sleep 60"
-    for ((w = 0; w < 600; w++)); do
-      if [[ -s $result ]]; then break; fi
-      sleep 0.1
-    done
-    if [[ ! -s $result ]]; then
-      echo "terminal run did not finish" >&2
-      exit 1
-    fi
-    read -r took rc <"$result"
-    if ((rc != 0)); then
-      echo "terminal run ended with exit code $rc" >&2
-      exit 1
-    fi
-    if ((best == 0 || took < best)); then best=$took; fi
-    tmux -L "$TMUX_SOCKET-$i" kill-server 2>/dev/null || true
+  result=$SHM/rounds.terminal
+  rounds=$((15 * SCALE))
+  tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s bench \
+    "'$ROUNDS' $rounds '$SHM/b200000' '$result.tmp' '@$MUSTERLY' '$MUSTERLY' && mv '$result.tmp' '$result'; sleep 60"
+  for ((w = 0; w < 1200; w++)); do
+    if [[ -s $result ]]; then break; fi
+    sleep 0.1
   done
-  printf "terminal (tmux 80x25), %d users: %s ms; stdout to /dev/null: %s ms; ratio %s (target <= 1.20)\n" \
-    "$TERM_SIZE" "$(ms "$best")" "$(ms "${TIME_M[$TERM_SIZE]}")" "$(ratio "$best" "${TIME_M[$TERM_SIZE]}")"
+  tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
+  if [[ ! -s $result ]]; then
+    echo "terminal run did not finish" >&2
+    exit 1
+  fi
+  awk '
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    $1 == "rss" { next }
+    { n++; t[n] = $1; z[n] = $2; r[n] = $1 / $2 }
+    END {
+      printf "terminal (tmux 80x25), 200000 users: median %.2f ms; output to /dev/null: median %.2f ms; ratio %.3f (median of per-round ratios)\n",
+        median(t, n) / 1000, median(z, n) / 1000, median(r, n)
+    }' "$result"
 else
   echo "tmux not found: terminal run skipped"
 fi
 
 echo
-echo "targets: at 200000 users ratio <= 2.00 (aim 1.50); growth ~1.00; peak RSS < 8192 KiB"
+echo "targets: mus/floor <= 1.10 at 200000 and 1000000, <= 1.15 at 10000 and on disk;"
+echo "         start-up within 0.3 ms of the floor; peak RSS flat, <= 4096 KiB; terminal ratio <= 1.05"
 
 # The editor on a pseudo-terminal: time to the first screen and bytes per key.
 if [[ -x $BUILD/bench/editor_pty && -x $BUILD/src/editor/musterly-config ]]; then

@@ -51,7 +51,6 @@ struct ConsoleState {
   int SentColors;  // attribute in force, or UnknownColors / DefaultColors
   uint32_t ChangeCount;
   int64_t LastPresentNs;
-  char Output[OutputCapacity];
   size_t OutputCount;
 
   // Key input.
@@ -59,6 +58,11 @@ struct ConsoleState {
   size_t PendingCount;
   bool HeldKey;  // the scan code of an extended key is still to come
   uint8_t HeldScan;
+
+  // The output buffer comes last: a reset clears everything before it and
+  // leaves its bytes (never read beyond OutputCount) untouched, so a program
+  // that sends little touches few of its pages.
+  char Output[OutputCapacity];
 };
 
 // The one console of the program.

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "consolestate.h"
@@ -16,7 +17,7 @@ namespace {
 
 // Everything back to a blank grid in light grey on black, cursor at 1,1.
 void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
-  std::memset(&Console, 0, sizeof Console);
+  std::memset(&Console, 0, offsetof(ConsoleState, Output));
   NotedSignal = 0;
   SetOutcomeSettled(false);
   StopSignal = 0;

@@ -14,16 +14,6 @@ TextView LiteralText(const char (&text)[Size]) {
   return TextView{reinterpret_cast<const uint8_t*>(text), Size - 1};
 }
 
-// Leap years are those divisible by 4; over 1970..2038 that is the calendar.
-constexpr bool IsLeapYear(unsigned year) { return year % 4 == 0; }
-
-// Days before the first of each month (and the year's length behind them),
-// from the month lengths 31, 28 (29 in a leap year), 31, 30, ...
-constexpr uint16_t MonthStarts[2][13] = {
-    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
-    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366},
-};
-
 }  // namespace
 
 DateParts SecondsToDate(int32_t seconds) {
@@ -36,28 +26,11 @@ DateParts SecondsToDate(int32_t seconds) {
   date.Minute = static_cast<uint16_t>(s % 60);
   s /= 60;
   date.Hour = static_cast<uint16_t>(s % 24);
-  uint32_t days = s / 24;
 
-  // Whole years: while days >= 365 + leap(year), take the year. Any four years
-  // in a row hold exactly one leap year (1461 days), so whole blocks of four go
-  // first; at most three single years remain, taken without branches.
-  date.Year = static_cast<uint16_t>(date.Year + 4 * (days / 1461));
-  days %= 1461;
-  for (int i = 0; i < 3; ++i) {
-    uint32_t length = 365 + (IsLeapYear(date.Year) ? 1 : 0);
-    bool take = days >= length;
-    days -= take ? length : 0;
-    date.Year = static_cast<uint16_t>(date.Year + (take ? 1 : 0));
-  }
-
-  // Months: while days >= length(month), take the month; that ends in the
-  // month whose start the remaining days reach last. Months have 28 to 31
-  // days, so days / 32 is that month's index or the one before it.
-  const uint16_t* before = MonthStarts[IsLeapYear(date.Year) ? 1 : 0];
-  uint32_t index = days / 32;
-  if (days >= before[index + 1]) ++index;
-  date.Month = static_cast<uint16_t>(index + 1);
-  date.Day = static_cast<uint16_t>(days - before[index] + 1);
+  CalendarDay day = DayToDate(s / 24);
+  date.Year = static_cast<uint16_t>(day.Year);
+  date.Month = static_cast<uint16_t>(day.Month);
+  date.Day = static_cast<uint16_t>(day.Day);
   return date;
 }
 
@@ -108,6 +81,14 @@ const UserRecord& ReadUser(int32_t k) {
   const uint8_t* bytes = ReadBufferView(Generator.Users, offset, sizeof(UserRecord), result);
   CheckIo(result, PlaceUsersRead);
   return *reinterpret_cast<const UserRecord*>(bytes);
+}
+
+const UserRecord* ReadUsers(int32_t k, size_t& count) {
+  int64_t offset = int64_t(sizeof(UserRecord)) * k;
+  int result;
+  const uint8_t* bytes = ReadBufferRecords(Generator.Users, offset, sizeof(UserRecord), count, result);
+  CheckIo(result, PlaceUsersRead);
+  return reinterpret_cast<const UserRecord*>(bytes);
 }
 
 void CloseUsers() { CloseReadBuffer(Generator.Users); }

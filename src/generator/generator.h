@@ -85,12 +85,47 @@ struct DateParts {
   uint16_t Second;  // 0..59
 };
 
+// A calendar day.
+struct CalendarDay {
+  uint32_t Year;
+  uint32_t Month;  // 1..12
+  uint32_t Day;    // 1..31
+};
+
+// The date of a day counted from 1970-01-01 (day 0) up to 24855, the last a
+// 32-bit time reaches; every fourth year is a leap year, which over that range
+// is the calendar. No loop: counted from 1 March 1968 instead, each block of
+// four years (1461 days) ends with its leap day, so the year in the block is
+// the day in it divided by 365 (3 for the leap day itself), and in a year
+// begun in March, month m (0 for March) begins on its day (153 m + 2) / 5.
+inline CalendarDay DayToDate(uint32_t days) {
+  const uint32_t fromMarch1968 = days + 671;  // 365 + 306 days to 1970-01-01
+  const uint32_t block = fromMarch1968 / 1461;
+  const uint32_t inBlock = fromMarch1968 % 1461;
+  const uint32_t year = (inBlock - inBlock / 1460) / 365;
+  const uint32_t inYear = inBlock - 365 * year;
+  const uint32_t month = (5 * inYear + 2) / 153;
+  CalendarDay date;
+  date.Day = inYear - (153 * month + 2) / 5 + 1;
+  date.Month = month < 10 ? month + 3 : month - 9;
+  date.Year = 1968 + 4 * block + year + (date.Month <= 2 ? 1 : 0);
+  return date;
+}
+
 // Turns seconds since 1970-01-01 00:00:00 into a date; 0 and below give the epoch.
 DateParts SecondsToDate(int32_t seconds);
 // The MM/DD/YY text of a last-call time.
 ShortString<8> FormatLastCall(int32_t seconds);
 // The visible form of a text: each '|' or '`' is dropped with the two bytes after it.
 ShortString<255> StripColorCodes(TextView text);
+// The length of StripColorCodes(text), found in one pass over whole 16-byte
+// blocks: the bytes behind the text up to the next multiple of 16 must be
+// readable (as they are behind a user text inside its record). Marker
+// positions come from a 16-byte compare (SSE2 where the machine has it).
+size_t VisibleLength(TextView text);
+// The same with the marker positions found byte by byte, as on machines
+// without SSE2.
+size_t VisibleLengthPlain(TextView text);
 // Writes value in decimal, no padding, into text; returns the number of characters.
 size_t FormatDecimal(int32_t value, char (&text)[12]);
 // Spaces behind a user name of this visible length (its characters 33..35 do not count).
@@ -118,6 +153,9 @@ bool UsersAtEnd();
 // Record k of the user file, read in place (valid until the next read); a short
 // read ends the program with the report (100).
 const UserRecord& ReadUser(int32_t k);
+// Records k, k + 1, ... as far as the user file's buffer holds them whole
+// (at least record k, read as ReadUser reads it), in place, and their number.
+const UserRecord* ReadUsers(int32_t k, size_t& count);
 // Closes the user file.
 void CloseUsers();
 
@@ -127,23 +165,29 @@ void WriteHead(ReplaceFile& file, const SettingsRecord& settings, bool colorCode
 // One user line: name, location, sex and date of last call, padded into columns.
 void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes,
                    const UserRecord& user);
+// The colour codes of a user line's fields (name, location, sex, last call),
+// made once for a run: C(field) of each, stored in a whole word.
+struct UserLineCodes {
+  uint8_t Bytes[4][4];  // '|' and the field's characters
+  uint8_t Lengths[4];   // bytes of each that C(field) writes: 0 with colour codes off
+};
+UserLineCodes MakeUserLineCodes(const SettingsRecord& settings, bool colorCodes);
+// Room a user line needs in the list file's buffer (more than it writes).
+constexpr size_t UserLineRoom = 1024;
+// Puts one user line together at out, which has UserLineRoom bytes of room;
+// returns the end of the line.
+uint8_t* PutUserLine(uint8_t* out, const UserLineCodes& codes, const UserRecord& user);
 // The closing separator, the total line and the credit line.
 void WriteTail(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes, int32_t total);
-
-// The decimal text of the record index last shown on the screen.
-struct ProgressText {
-  char Digits[11];
-  size_t Length;  // 0 before the first record
-};
 
 // Everything one run of the generator holds; one static instance (the buffers are large).
 struct GeneratorState {
   SettingsRecord Settings;
   BbsConfigRecord BbsConfig;
   bool ColorCodes;   // colour codes on: UseColorCodes is exactly 'Y'
+  UserLineCodes LineCodes;  // the user lines' colour codes
   int32_t Index;     // USERS.DAT records read so far
   int32_t Total;     // users listed
-  ProgressText Progress;
   ReadBuffer Users;  // USERS.DAT
   ReplaceFile List;  // the list file, renamed over the old one when complete
 };

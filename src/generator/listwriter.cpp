@@ -4,6 +4,9 @@
 // user lines are put together in place in the list file's own buffer.
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "generator.h"
 #include "layout.h"
@@ -65,13 +68,11 @@ void AddSeparator(ListLine& line, const SettingsRecord& settings, bool colorCode
 constexpr size_t Block = 16;
 constexpr size_t MaxPadding = 48;  // at least the widest column, a whole number of blocks
 static_assert(MaxPadding >= NameColumn && MaxPadding >= LocationColumn && MaxPadding % Block == 0);
-// Reads behind a user text of up to 255 characters: block copies reach 256
-// bytes, 8-byte word scans 255 + 7.
-constexpr size_t UserTextReach = 256 > 255 + 7 ? 256 : 255 + 7;
+// Reads behind a user text of up to 255 characters: block copies and the
+// 16-byte marker scan both stop at 256 bytes.
+constexpr size_t UserTextReach = 256;
 static_assert(UserOffsets::UserName + 1 + UserTextReach <= sizeof(UserRecord));
 static_assert(UserOffsets::Location + 1 + UserTextReach <= sizeof(UserRecord));
-// Room reserved for one user line: colour codes, texts, paddings, date, CR LF.
-constexpr size_t UserLineRoom = 1024;
 static_assert(3 + 256 + MaxPadding + 3 + 256 + MaxPadding + 3 + 1 + MaxPadding + 3 + 8 + 2 <= UserLineRoom);
 
 uint8_t* PutUserText(uint8_t* out, TextView text) {
@@ -84,74 +85,103 @@ uint8_t* PutPadding(uint8_t* out, size_t count) {
   return out + (count < MaxPadding ? count : MaxPadding);
 }
 
-// The index of the first code marker ('|' or '`') of a user text at or after
-// from, or the text's length when there is none. The text is read in whole
-// 8-byte words, which may reach up to 7 bytes past its end (still inside the
-// record, as asserted above); matches behind the text are masked off.
-size_t FindCodeMarker(TextView text, size_t from) {
-  static_assert(std::endian::native == std::endian::little, "byte k of a word is bits 8k..8k+7");
-  constexpr uint64_t Ones = 0x0101010101010101ULL;
-  constexpr uint64_t Highs = 0x8080808080808080ULL;
-  for (size_t i = from; i < text.Length; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.Chars + i, sizeof word);
-    // A byte of x is zero where the word holds the marker; (x - Ones) & ~x
-    // sets the high bit of the lowest such byte (and perhaps of bytes above
-    // it, never below), so the lowest bit set marks the first match.
-    uint64_t bar = word ^ (Ones * '|');
-    uint64_t grave = word ^ (Ones * '`');
-    uint64_t found = (((bar - Ones) & ~bar) | ((grave - Ones) & ~grave)) & Highs;
-    size_t left = text.Length - i;
-    if (left < 8) found &= (uint64_t(1) << (8 * left)) - 1;
-    if (found != 0) return i + static_cast<size_t>(std::countr_zero(found)) / 8;
+// Bit i set where byte i of the 16 at bytes is a code marker ('|' or '`').
+uint32_t MarkerMaskPlain(const uint8_t* bytes) {
+  uint32_t found = 0;
+  for (uint32_t i = 0; i < Block; ++i) {
+    found |= static_cast<uint32_t>(bytes[i] == '|' || bytes[i] == '`') << i;
   }
-  return text.Length;
+  return found;
 }
 
-// The length StripColorCodes(text) has, for a user text (which has room
-// behind it for word reads): the stretches between markers are found a word
-// at a time, and each marker drops itself and the two characters after it.
-size_t UserTextVisibleLength(TextView text) {
-  size_t visible = 0;
-  size_t i = 0;
-  while (i < text.Length) {
-    size_t marker = FindCodeMarker(text, i);
-    visible += marker - i;
-    i = marker + 3;  // the marker and the two characters of its code
+#if defined(__SSE2__)
+uint32_t MarkerMaskSse2(const uint8_t* bytes) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i bars = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('|'));
+  const __m128i graves = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('`'));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(bars, graves)));
+}
+constexpr uint32_t (*MarkerMask)(const uint8_t*) = MarkerMaskSse2;
+#else
+constexpr uint32_t (*MarkerMask)(const uint8_t*) = MarkerMaskPlain;
+#endif
+
+// The visible length, as StripColorCodes counts it: the markers of each
+// 32 bytes come as a bit mask, walked lowest first. A marker drops itself and
+// the two characters after it; markers among those characters are dropped
+// with them, so they are masked off, here and at the start of the next 32
+// bytes. Only the last code can reach past the end of the text: what it
+// drops there is given back at the end.
+template <uint32_t (*Mask)(const uint8_t*)>
+[[gnu::always_inline]] inline size_t MeasureVisible(TextView text) {
+  size_t dropped = 0;
+  size_t resume = 0;  // the index behind the last code dropped
+  for (size_t base = 0; base < text.Length; base += 2 * Block) {
+    uint64_t found = Mask(text.Chars + base) | uint64_t(Mask(text.Chars + base + Block)) << Block;
+    const size_t left = text.Length - base;
+    if (left < 2 * Block) found &= (uint64_t(1) << left) - 1;
+    if (resume > base) found &= ~uint64_t(0) << (resume - base);
+    while (found != 0) {
+      resume = base + static_cast<size_t>(std::countr_zero(found)) + 3;
+      dropped += 3;
+      found &= ~uint64_t(0) << (resume - base);  // resume - base is at most 34
+    }
   }
-  return visible;
+  if (resume > text.Length) dropped -= resume - text.Length;
+  return text.Length - dropped;
 }
 
-uint8_t* PutUserColor(uint8_t* out, bool colorCodes, const ColorCode& field) {
-  if (!colorCodes) return out;
-  out[0] = '|';
-  out[1] = field.Chars[0];
-  out[2] = field.Chars[1];
-  return out + 1 + TextLength(field);
+uint8_t* PutUserCode(uint8_t* out, const UserLineCodes& codes, size_t field) {
+  std::memcpy(out, codes.Bytes[field], sizeof codes.Bytes[field]);
+  return out + codes.Lengths[field];
 }
 
-// Writes the MM/DD/YY text of a last call to out (room for 8); returns its length.
+// The days of a block of four years counted from 1 March 1968, each with
+// its "MM/DD/" text and its years since 1968; the block ends with its leap
+// day (every fourth year leaps, which over the years a 32-bit time reaches
+// is the calendar). Months from March: 31, 30, 31, 30, 31, 31, 30, 31, 30,
+// 31, 31, then February, which takes January and February into the next year.
+constexpr uint32_t BlockLength = 4 * 365 + 1;
+struct BlockDay {
+  char MonthDay[6];
+  uint8_t Years;
+};
+constexpr struct BlockDays {
+  BlockDay Days[BlockLength];
+  constexpr BlockDays() : Days() {
+    constexpr uint32_t fromMarch[12] = {31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 31, 28};
+    uint32_t i = 0;
+    for (uint32_t year = 0; year < 4; ++year) {
+      for (uint32_t m = 0; m < 12; ++m) {
+        const uint32_t month = m < 10 ? m + 3 : m - 9;
+        const uint32_t length = fromMarch[m] + (m == 11 && year == 3 ? 1 : 0);
+        for (uint32_t day = 1; day <= length; ++day, ++i) {
+          const char text[6] = {static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '/',
+                                static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10), '/'};
+          for (int k = 0; k < 6; ++k) Days[i].MonthDay[k] = text[k];
+          Days[i].Years = static_cast<uint8_t>(year + (month <= 2 ? 1 : 0));
+        }
+      }
+    }
+  }
+} DaysOfBlock;
+// Days from 1 March 1968 to 1 January 1970.
+constexpr uint32_t EpochInBlock = 365 + 306;
+
+// Writes the MM/DD/YY text of a last call to out (room for 8); returns its
+// length. Month and day have two digits, a leading zero when needed; the
+// year is written without its first two characters (1996 -> "96"): every
+// year a 32-bit time reaches has four digits.
 size_t PutLastCall(uint8_t* out, int32_t seconds) {
-  DateParts date = SecondsToDate(seconds);
-  // Month and day are at most 31: two digits, a leading zero when needed.
-  out[0] = static_cast<uint8_t>('0' + date.Month / 10);
-  out[1] = static_cast<uint8_t>('0' + date.Month % 10);
-  out[2] = '/';
-  out[3] = static_cast<uint8_t>('0' + date.Day / 10);
-  out[4] = static_cast<uint8_t>('0' + date.Day % 10);
-  out[5] = '/';
-  // The year in decimal without its first two characters (1996 -> "96");
-  // every year a 32-bit time reaches has four digits.
-  if (date.Year >= 1000 && date.Year <= 9999) {
-    out[6] = static_cast<uint8_t>('0' + date.Year / 10 % 10);
-    out[7] = static_cast<uint8_t>('0' + date.Year % 10);
-    return 8;
-  }
-  char year[12];
-  size_t count = FormatDecimal(date.Year, year);
-  size_t length = 6;
-  for (size_t i = 2; i < count && length < 8; ++i) out[length++] = static_cast<uint8_t>(year[i]);
-  return length;
+  const uint32_t days = (seconds > 0 ? static_cast<uint32_t>(seconds) / 86400 : 0) + EpochInBlock;
+  const uint32_t block = days / BlockLength;
+  const BlockDay& day = DaysOfBlock.Days[days % BlockLength];
+  std::memcpy(out, day.MonthDay, 6);
+  uint32_t year = 68 + 4 * block + day.Years;  // years since 1900
+  if (year >= 100) year -= 100;
+  out[6] = static_cast<uint8_t>('0' + year / 10);
+  out[7] = static_cast<uint8_t>('0' + year % 10);
+  return 8;
 }
 
 // Ends the line with CR LF and appends it to the list file.
@@ -234,31 +264,52 @@ void WriteHead(ReplaceFile& file, const SettingsRecord& settings, bool colorCode
   EndLine(file, line);
 }
 
+size_t VisibleLength(TextView text) { return MeasureVisible<MarkerMask>(text); }
+
+size_t VisibleLengthPlain(TextView text) { return MeasureVisible<MarkerMaskPlain>(text); }
+
+UserLineCodes MakeUserLineCodes(const SettingsRecord& settings, bool colorCodes) {
+  const ColorCode* const fields[4] = {&settings.UserNameColor, &settings.LocationColor, &settings.GenderColor,
+                                      &settings.LastOnColor};
+  UserLineCodes codes{};
+  for (size_t i = 0; i < 4; ++i) {
+    codes.Bytes[i][0] = '|';
+    std::memcpy(codes.Bytes[i] + 1, fields[i]->Chars, TextLength(*fields[i]));
+    codes.Lengths[i] = static_cast<uint8_t>(colorCodes ? 1 + TextLength(*fields[i]) : 0);
+  }
+  return codes;
+}
+
+uint8_t* PutUserLine(uint8_t* out, const UserLineCodes& codes, const UserRecord& user) {
+  TextView name = UserText(user, UserOffsets::UserName);
+  TextView location = UserText(user, UserOffsets::Location);
+
+  out = PutUserCode(out, codes, 0);
+  out = PutUserText(out, name);
+  out = PutPadding(out, NamePadding(MeasureVisible<MarkerMask>(name)));
+
+  out = PutUserCode(out, codes, 1);
+  out = PutUserText(out, location);
+  out = PutPadding(out, LocationPadding(MeasureVisible<MarkerMask>(location)));
+
+  out = PutUserCode(out, codes, 2);
+  *out++ = UserSex(user);
+  out = PutPadding(out, SexPadding);
+
+  out = PutUserCode(out, codes, 3);
+  out += PutLastCall(out, UserLastOn(user));
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
 void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes,
                    const UserRecord& user) {
   int result;
   uint8_t* const start = ReserveReplace(file, UserLineRoom, result);
   CheckIo(result, PlaceListWrite);
-  TextView name = UserText(user, UserOffsets::UserName);
-  TextView location = UserText(user, UserOffsets::Location);
-
-  uint8_t* out = PutUserColor(start, colorCodes, settings.UserNameColor);
-  out = PutUserText(out, name);
-  out = PutPadding(out, NamePadding(UserTextVisibleLength(name)));
-
-  out = PutUserColor(out, colorCodes, settings.LocationColor);
-  out = PutUserText(out, location);
-  out = PutPadding(out, LocationPadding(UserTextVisibleLength(location)));
-
-  out = PutUserColor(out, colorCodes, settings.GenderColor);
-  *out++ = UserSex(user);
-  out = PutPadding(out, SexPadding);
-
-  out = PutUserColor(out, colorCodes, settings.LastOnColor);
-  out += PutLastCall(out, UserLastOn(user));
-  *out++ = '\r';
-  *out++ = '\n';
-  ConfirmReplace(file, static_cast<size_t>(out - start));
+  const UserLineCodes codes = MakeUserLineCodes(settings, colorCodes);
+  ConfirmReplace(file, static_cast<size_t>(PutUserLine(start, codes, user) - start));
 }
 
 void WriteTail(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes, int32_t total) {

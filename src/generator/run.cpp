@@ -1,7 +1,5 @@
 // The generator's run: settings, board configuration, banner, the walk through
 // USERS.DAT with its progress number, and the list file replaced when complete.
-#include <cstring>
-
 #include "console.h"
 #include "generator.h"
 
@@ -49,30 +47,45 @@ void ShowBanner() {
   SetForeground(15);
 }
 
-// Shows the next record index at column 20 of row 4 (just behind "Working on
+// Shows a record index at column 20 of row 4 (just behind "Working on
 // record #"). The index counts up from 0 and each number covers the one
-// before it, so the decimal text is counted up in place and only the digits
-// that changed are written: the screen is the same as writing it whole.
-void ShowNextProgress() {
-  ProgressText& progress = Generator.Progress;
-  size_t first = 0;
-  if (progress.Length == 0) {
-    progress.Digits[0] = '0';
-    progress.Length = 1;
-  } else {
-    size_t i = progress.Length;
-    while (i > 0 && progress.Digits[i - 1] == '9') progress.Digits[--i] = '0';
-    if (i == 0) {
-      std::memmove(progress.Digits + 1, progress.Digits, progress.Length);
-      progress.Digits[0] = '1';
-      ++progress.Length;
-    } else {
-      ++progress.Digits[i - 1];
-      first = i - 1;
+// before it, so the cells show the same whether every index was shown or
+// only the latest. The run shows it only at the moments the screen can be
+// looked at next: before each batch of records is read (a read failure is
+// reported behind it, and grid writes are where the terminal is brought up to
+// date and an interrupt is noticed), before the list's buffer is written out
+// (a write failure likewise) and after the last record.
+void ShowProgress(int32_t index) {
+  char digits[12];
+  size_t length = FormatDecimal(index, digits);
+  MoveCursor(20, 4);
+  PutText(digits, length);
+}
+
+// Lists the users of a batch of records: their lines are put together
+// straight in the list file's buffer, which is written out when it has less
+// room left than a line needs, with the current record's index on the screen
+// first.
+void ListUsers(const UserRecord* users, size_t count) {
+  GeneratorState& run = Generator;
+  int result;
+  uint8_t* start = ReserveReplace(run.List, 0, result);
+  uint8_t* out = start;
+  uint8_t* const end = ReplaceRoomEnd(run.List);
+  for (size_t i = 0; i < count; ++i, ++run.Index) {
+    const UserRecord& user = users[i];
+    if (IsExcludedUser(user)) continue;
+    ++run.Total;
+    if (static_cast<size_t>(end - out) < UserLineRoom) {
+      ConfirmReplace(run.List, static_cast<size_t>(out - start));
+      ShowProgress(run.Index);
+      start = ReserveReplace(run.List, UserLineRoom, result);
+      CheckIo(result, PlaceListWrite);
+      out = start;
     }
+    out = PutUserLine(out, run.LineCodes, user);
   }
-  MoveCursor(20 + static_cast<int>(first), 4);
-  PutText(progress.Digits + first, progress.Length - first);
+  ConfirmReplace(run.List, static_cast<size_t>(out - start));
 }
 
 // Creates the list file, which may never be one of the run's inputs.
@@ -108,8 +121,8 @@ int RunGenerator() {
 
   run.Index = 0;
   run.Total = 0;
-  run.Progress.Length = 0;
   run.ColorCodes = IsYes(run.Settings.UseColorCodes);
+  run.LineCodes = MakeUserLineCodes(run.Settings, run.ColorCodes);
 
   ShowBanner();
 
@@ -118,13 +131,12 @@ int RunGenerator() {
 
   OpenUsers(run.BbsConfig);
   while (!UsersAtEnd()) {
-    ShowNextProgress();
-    const UserRecord& user = ReadUser(run.Index);
-    ++run.Index;
-    if (IsExcludedUser(user)) continue;
-    ++run.Total;
-    WriteUserLine(run.List, run.Settings, run.ColorCodes, user);
+    ShowProgress(run.Index);
+    size_t count;
+    const UserRecord* users = ReadUsers(run.Index, count);
+    ListUsers(users, count);
   }
+  if (run.Index > 0) ShowProgress(run.Index - 1);
   CloseUsers();
   WriteTail(run.List, run.Settings, run.ColorCodes, run.Total);
   CheckIo(CommitReplace(run.List), PlaceListClose);

@@ -58,6 +58,19 @@ const uint8_t* ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, 
   return buffer.Data + (offset - buffer.Start);
 }
 
+const uint8_t* ReadBufferRecords(ReadBuffer& buffer, int64_t offset, size_t recordSize, size_t& count,
+                                 int& result) {
+  count = 0;
+  const uint8_t* first = ReadBufferView(buffer, offset, recordSize, result);
+  if (first == nullptr) return nullptr;
+  const int64_t size = static_cast<int64_t>(recordSize);
+  const int64_t inBuffer = (buffer.Start + static_cast<int64_t>(buffer.Count) - offset) / size;
+  const int64_t beforeEnd = buffer.Size > offset ? (buffer.Size - offset + size - 1) / size : 1;
+  count = static_cast<size_t>(inBuffer < beforeEnd ? inBuffer : beforeEnd);
+  buffer.Position = offset + static_cast<int64_t>(count) * size;
+  return first;
+}
+
 void CloseReadBuffer(ReadBuffer& buffer) { CloseFile(buffer.File); }
 
 namespace {

@@ -147,6 +147,14 @@ bool ReadBufferAtEnd(ReadBuffer& buffer);
 // read), and the position moved behind them; nullptr with result DosReadFault
 // when fewer than count bytes are there. count is at most the buffer's size.
 const uint8_t* ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, int& result);
+// The whole records of recordSize bytes from offset on that lie in the buffer
+// and start before the file's size as last asked, straight from the buffer
+// (valid until the next read): at least one, the buffer refilled from offset
+// as ReadBufferView does when the first is not there. count is their number;
+// the position moves behind the last. nullptr with result DosReadFault when
+// not even the first is there.
+const uint8_t* ReadBufferRecords(ReadBuffer& buffer, int64_t offset, size_t recordSize, size_t& count,
+                                 int& result);
 // Closes the buffered file.
 void CloseReadBuffer(ReadBuffer& buffer);
 
@@ -191,6 +199,9 @@ int AppendReplace(ReplaceFile& file, const void* data, size_t count);
 uint8_t* ReserveReplace(ReplaceFile& file, size_t count, int& result);
 // Appends the first count bytes of the room ReserveReplace gave.
 inline void ConfirmReplace(ReplaceFile& file, size_t count) { file.Count += count; }
+// The end of the room ReserveReplace gives: all of it may be filled before
+// ConfirmReplace, so a run of lines needs one reservation while they fit.
+inline uint8_t* ReplaceRoomEnd(ReplaceFile& file) { return file.Data + sizeof file.Data; }
 // Writes out the buffer, flushes to disk, sets owner and mode, and renames
 // over the target with the signals held back: a signal noted before the
 // rename ends the run with the old target in place; once renamed, the outcome

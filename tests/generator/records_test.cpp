@@ -2,11 +2,13 @@
 // text, colour-code stripping and the two column paddings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "generator.h"
 
@@ -158,6 +160,54 @@ TEST(StripColorCodes, DropsEachMarkerWithTwoCharacters) {
   }
   std::string longest(255, 'x');
   EXPECT_EQ(StripColorCodes(TextView{reinterpret_cast<const uint8_t*>(longest.data()), 255}).Length, 255);
+}
+
+TEST(VisibleLength, AgreesWithStripColorCodesAcrossBlockEdges) {
+  // Texts inside a record-sized buffer with markers in the bytes behind
+  // them: a scan that looks past the end, or loses a code that runs over
+  // a 16- or 32-byte edge, counts wrong. Every length up to 70 and the
+  // longest, with markers of both kinds at every place, alone, doubled and
+  // in runs.
+  const std::string patterns[] = {"|", "`", "||", "|`", "`|x", "|||", "|1|", "ab|", "|12", "|x`y"};
+  std::vector<std::string> cases;
+  for (size_t length : {0, 1, 2, 3, 14, 15, 16, 17, 18, 29, 30, 31, 32, 33, 34, 47, 48, 49, 63, 64, 65, 70, 255}) {
+    cases.push_back(std::string(length, 'a'));
+    for (const std::string& pattern : patterns) {
+      for (size_t at = 0; at < length; at += length > 70 ? 7 : 1) {
+        std::string text(length, 'a');
+        text.replace(at, std::min(pattern.size(), length - at), pattern.substr(0, length - at));
+        cases.push_back(text);
+      }
+    }
+  }
+  cases.push_back(std::string(255, '|'));
+  cases.push_back(std::string(255, '`'));
+  uint8_t buffer[256 + 64];
+  for (const char* behind : {"|", "ab`"}) {
+    for (const std::string& text : cases) {
+      SCOPED_TRACE("text \"" + text + "\", then \"" + behind + "\" repeated");
+      for (size_t i = 0; i < sizeof buffer; ++i) buffer[i] = static_cast<uint8_t>(behind[i % std::strlen(behind)]);
+      std::memcpy(buffer + 1, text.data(), text.size());
+      const TextView view{buffer + 1, text.size()};
+      const size_t expected = StripColorCodes(view).Length;
+      ASSERT_EQ(VisibleLength(view), expected);
+      ASSERT_EQ(VisibleLengthPlain(view), expected);
+    }
+  }
+}
+
+TEST(FormatLastCall, AgreesWithTheCalendarOnEveryDay) {
+  using namespace std::chrono;
+  for (int32_t day = 0; day <= INT32_MAX / 86400; ++day) {
+    year_month_day ymd{sys_days{days{day}}};
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%02u/%02u/%02d", unsigned(ymd.month()), unsigned(ymd.day()),
+                  int(ymd.year()) % 100);
+    for (int32_t second : {day * 86400, day == INT32_MAX / 86400 ? INT32_MAX : day * 86400 + 86399}) {
+      ShortString<8> text = FormatLastCall(second);
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(text.Chars), text.Length), expected) << "second " << second;
+    }
+  }
 }
 
 TEST(Padding, FillsTheNameAndLocationColumns) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -324,6 +325,67 @@ TEST(Screen, ProgressNumbersGrowOverEachOther) {
   EXPECT_EQ(ScreenRow(4), "Working on record #100");
   EXPECT_EQ(ForegroundAt(22, 4), 15);
   EXPECT_NE(ReadFileBytes(ListFile).find("|04Total of |120|04 users listed.\r\n"), std::string::npos);
+}
+
+// Runs the program as main does without a terminal (standard output to a
+// file) and returns the transcript it prints at the end.
+std::string RunMusterlyTranscript(int& code) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int fd = open("transcript.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+  code = -1;
+  if (OpenConsole(GeneratorConsole)) {
+    try {
+      EndProgram(RunGenerator());
+    } catch (const ProgramEnded& ended) {
+      code = ended.Code;
+    }
+  }
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  return ReadFileBytes("transcript.txt");
+}
+
+TEST(Screen, FinalScreenAndTranscriptAtEverySize) {
+  // Around the steps of the run: the records a read buffer holds whole
+  // (188), the number gaining digits, and a large board.
+  for (int users : {0, 1, 188, 189, 255, 256, 257, 100000}) {
+    SCOPED_TRACE(std::to_string(users) + " users");
+    ScratchFolder scratch;
+    std::vector<TestUser> board;
+    int listed = 0;
+    for (int k = 0; k < users; ++k) {
+      const bool excluded = k % 7 == 3;
+      listed += excluded ? 0 : 1;
+      board.push_back({"|14User " + std::to_string(k), "Town", 838999800, 'F', excluded ? uint8_t(0x02) : uint8_t(0)});
+    }
+    WriteBoard(BoardSettings(), "B", board);
+    const std::string working = "Working on record #" + (users == 0 ? "" : std::to_string(users - 1));
+
+    ASSERT_EQ(RunMusterly(), 0);
+    EXPECT_EQ(ScreenRow(1), "MUSTERLY v1.02 / Released 08/02/96");
+    EXPECT_EQ(ScreenRow(2), "User List Creator for Telegard 3.0");
+    EXPECT_EQ(ScreenRow(3), Credit);
+    EXPECT_EQ(ScreenRow(4), working);
+    for (int row = 5; row <= ScreenRows; ++row) EXPECT_EQ(ScreenRow(row), "") << "row " << row;
+    for (int column = 20; column <= static_cast<int>(working.size()); ++column) {
+      EXPECT_EQ(ForegroundAt(column, 4), 15) << "column " << column;
+    }
+    // The last line end follows the number, or the banner's own when there is none.
+    EXPECT_EQ(CursorColumn(), 1);
+    EXPECT_EQ(CursorRow(), users == 0 ? 6 : 5);
+    const std::string list = ReadFileBytes(ListFile);
+    EXPECT_NE(list.find("|04Total of |12" + std::to_string(listed) + "|04 users listed.\r\n"), std::string::npos);
+
+    int code;
+    const std::string transcript = RunMusterlyTranscript(code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(transcript, "MUSTERLY v1.02 / Released 08/02/96\nUser List Creator for Telegard 3.0\n" + Credit + "\n" +
+                              working + "\n");
+    EXPECT_EQ(ReadFileBytes(ListFile), list);
+  }
 }
 
 // One failure: how the board is damaged, and what the run must show and return.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -134,6 +135,37 @@ TEST(HostFiles, ShortReadsAreError100) {
   EXPECT_EQ(ReadBufferView(buffer, 4, 2, result), nullptr);
   EXPECT_EQ(result, DosReadFault);
   EXPECT_TRUE(ReadBufferAtEnd(buffer));
+  CloseReadBuffer(buffer);
+}
+
+TEST(HostFiles, WholeRecordsComeABufferAtATime) {
+  ScratchFolder scratch;
+  // 1000 records of 694 bytes and half of one more: a buffer holds 188 whole
+  // records; each batch begins where the one before ended.
+  constexpr size_t Size = 694;
+  std::string bytes;
+  for (int k = 0; k < 1000; ++k) bytes += std::string(Size, static_cast<char>(k % 251));
+  bytes += std::string(Size / 2, 'x');
+  WriteFileBytes("users.dat", bytes);
+  static ReadBuffer buffer;
+  ASSERT_EQ(OpenReadBuffer("users.dat", 9, buffer), DosOk);
+  int64_t k = 0;
+  int result;
+  size_t count;
+  while (k < 1000) {
+    ASSERT_FALSE(ReadBufferAtEnd(buffer));
+    const uint8_t* records = ReadBufferRecords(buffer, k * int64_t(Size), Size, count, result);
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(result, DosOk);
+    EXPECT_EQ(count, std::min<size_t>(188, size_t(1000 - k))) << "from record " << k;
+    for (size_t i = 0; i < count; ++i) ASSERT_EQ(records[i * Size + Size - 1], static_cast<uint8_t>((k + i) % 251));
+    k += int64_t(count);
+  }
+  // The half record behind them is still data, and cannot be read whole.
+  EXPECT_FALSE(ReadBufferAtEnd(buffer));
+  EXPECT_EQ(ReadBufferRecords(buffer, k * int64_t(Size), Size, count, result), nullptr);
+  EXPECT_EQ(result, DosReadFault);
+  EXPECT_EQ(count, 0u);
   CloseReadBuffer(buffer);
 }
 

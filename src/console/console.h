@@ -1,8 +1,9 @@
-// The text console both programs talk through: one 80x25 grid of cells
+// The text console every program talks through: one 80x25 grid of cells
 // (code page 437 byte + PC colour), a cursor and the current colours are the
-// single truth about the screen. Back ends send the grid to a terminal (only
-// the cells that changed), print it as a plain transcript at exit, or keep it
-// in memory for tests. The editor also reads keys through it.
+// single truth about the screen. A device sends the grid on (see
+// consoledevice.h): to a terminal, only the cells that changed; as a plain
+// transcript at exit when there is no terminal. Keys are read through it too.
+// The console knows no program: each passes its needs in ConsoleOptions.
 #pragma once
 
 #include <cstddef>
@@ -26,44 +27,38 @@ struct ConsoleGrid {
   uint8_t Background;  // 0..7
 };
 
-// Who the console is opened for.
-enum ConsoleKind {
-  ConsoleForGenerator,  // normal screen, no key input, works without a terminal
-  ConsoleForEditor,     // alternate screen from the first clear, raw key input
-  ConsoleForViewer,     // as the editor, its own name in the small-terminal notice
+// What a program asks of the console.
+struct ConsoleOptions {
+  // Keys are read raw from the terminal (Ctrl-Z then suspends the program
+  // with the terminal restored); without a terminal OpenConsole refuses.
+  bool RawKeys;
+  // The program's screen goes on the terminal's alternate screen from its
+  // first clear or cursor placement, so the shell's screen comes back at the end.
+  bool AlternateScreen;
+  // A terminal smaller than this shows only a notice, "TITLE needs CxR.",
+  // until it is enlarged (0 x 0: any size; what fits is drawn).
+  int LeastColumns;
+  int LeastRows;
+  const char* NoticeTitle;
+  // Exit code of the interrupt key (the screen shows ^C).
+  int InterruptCode;
+  // Exit code of termination signal n: SignalCodeBase + n.
+  int SignalCodeBase;
 };
 
 // Opens the console on standard input and output and installs its signal
 // handling, its exit step and its run-time error report writer. Returns false
-// only for the editor and the viewer when there is no usable terminal (nothing
-// is changed).
-bool OpenConsole(ConsoleKind kind);
-// Opens an in-memory console for tests: a blank grid in light grey on black,
-// cursor at 1,1, nothing sent anywhere, keys taken from the script.
-void OpenMemoryConsole();
-// Opens an in-memory terminal for tests: the console behaves as on a real
-// terminal of the given size, but the bytes it would send are kept for
-// CapturedOutput and the keys are taken from the script.
-void OpenCaptureConsole(ConsoleKind kind, int columns, int rows);
-// Copies up to cap of the bytes sent so far by a capture console into out;
-// returns how many were copied.
-size_t CapturedOutput(char* out, size_t cap);
-// Forgets the bytes captured so far.
-void ClearCapturedOutput();
-// Gives a capture console a new size, as a window resize would.
-void ResizeCaptureConsole(int columns, int rows);
-// Appends bytes to the key script of a memory or capture console: DOS key
-// bytes for a memory console, the bytes a terminal sends for a capture
-// console. When the script runs out, GetKey ends the program as the
-// interrupt key does.
-void ScriptKeys(const void* keys, size_t count);
-// Milliseconds a memory or capture console has been asked to pause since it
-// was opened (they do not sleep).
-long PausedMilliseconds();
+// only when options ask for raw keys and there is no usable terminal
+// (nothing is changed then).
+bool OpenConsole(const ConsoleOptions& options);
 // Sends what changed, restores the terminal; safe to call twice.
 void CloseConsole();
 // Sends the cells that changed to the terminal now.
 void PresentConsole();
+// True when a timed update of the terminal is due (a cheap clock look); a
+// program that writes often may skip screen writes no one would see. Always
+// false without a terminal: there only the final grid is shown.
+bool ConsoleUpdateDue();
 // Read access to the grid (tests, transcripts).
 const ConsoleGrid& ScreenGrid();
 
@@ -90,6 +85,3 @@ void NewLine();
 uint8_t GetKey();
 // Waits the given milliseconds (the screen is brought up to date first).
 void Pause(int milliseconds);
-
-// Notes the interrupt key as the signal handler would (tests).
-void RaiseInterrupt();

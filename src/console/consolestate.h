@@ -9,19 +9,10 @@
 #include <cstdint>
 
 #include "console.h"
+#include "consoledevice.h"
 #include "host.h"
 
-// Where the grid goes.
-enum ConsoleBackEnd {
-  BackEndMemory,    // nowhere (tests)
-  BackEndPlain,     // a transcript on standard output at the end
-  BackEndTerminal,  // escape sequences to standard output
-  BackEndCapture,   // escape sequences into a memory buffer (tests)
-};
-
 constexpr size_t OutputCapacity = 1 << 16;
-constexpr size_t CaptureCapacity = 1 << 18;
-constexpr size_t ScriptCapacity = 1 << 12;
 constexpr size_t PendingCapacity = 64;
 // A front cell the terminal may show anything in (never equal to a grid cell).
 constexpr uint16_t UnknownCell = 0xFFFF;
@@ -38,14 +29,13 @@ constexpr int KeyTimeoutMs = 50;
 // Everything the console keeps.
 struct ConsoleState {
   ConsoleGrid Grid;
-  ConsoleBackEnd BackEnd;
-  ConsoleKind Kind;
+  ConsoleDevice Device;
+  ConsoleOptions Options;
   bool Open;
 
-  // Terminal back end (real or captured).
+  // Terminal devices.
   bool Owned;          // the program has taken over the top-left 80x25 cells
   bool AltScreen;      // the alternate screen is in use
-  bool RawMode;        // standard input is in raw mode
   bool OutputDead;     // a write failed; nothing more is sent
   bool RedrawPending;  // the terminal must be cleared and drawn whole
   bool NoticeShown;    // the too-small notice is what the terminal shows
@@ -55,8 +45,6 @@ struct ConsoleState {
   size_t ReportLength;
   int TerminalColumns;
   int TerminalRows;
-  int CaptureColumns;  // the size a capture console claims
-  int CaptureRows;
   uint16_t Front[ScreenRows][ScreenColumns];  // glyph | attribute << 8 as shown
   int SentColumn;  // terminal cursor, 1-based; 0 when not known
   int SentRow;
@@ -64,24 +52,17 @@ struct ConsoleState {
   uint32_t ChangeCount;
   int64_t LastPresentNs;
   size_t OutputCount;
-  size_t CapturedCount;
 
   // Key input.
-  size_t ScriptCount;
-  size_t ScriptNext;
-  uint8_t Pending[PendingCapacity];  // terminal bytes not yet decoded
+  uint8_t Pending[PendingCapacity];  // bytes read and not yet decoded
   size_t PendingCount;
   bool HeldKey;  // the scan code of an extended key is still to come
   uint8_t HeldScan;
-  long PausedMs;
-  struct termios SavedTermios;
 
-  // The bulk buffers come last: a reset clears everything before them and
-  // leaves their bytes (never read beyond their counts) untouched, so a
-  // program that sends little touches few of their pages.
+  // The output buffer comes last: a reset clears everything before it and
+  // leaves its bytes (never read beyond OutputCount) untouched, so a program
+  // that sends little touches few of its pages.
   char Output[OutputCapacity];
-  char Captured[CaptureCapacity];
-  uint8_t Script[ScriptCapacity];
 };
 
 // The one console of the program.
@@ -89,12 +70,12 @@ extern ConsoleState Console;
 
 // Set by the signal handlers, read by the program's flow (the termination
 // signal itself is noted in the host's NotedSignal).
-extern volatile sig_atomic_t StopSignal;       // SIGTSTP noted (editor)
+extern volatile sig_atomic_t StopSignal;       // SIGTSTP noted
 extern volatile sig_atomic_t ContinueSignal;   // SIGCONT noted
 extern volatile sig_atomic_t ResizeSignal;     // SIGWINCH noted
 
 // Signals (signals.cpp).
-// Installs the handlers for a console on the real terminal or standard output.
+// Installs the handlers for a console on standard output (a terminal or not).
 void InstallSignalHandlers(bool terminal, bool stopHandling);
 // Puts back the dispositions InstallSignalHandlers replaced.
 void RemoveSignalHandlers();
@@ -102,12 +83,8 @@ void RemoveSignalHandlers();
 int SignalPipe();
 // Empties the signal pipe.
 void DrainSignalPipe();
-// Sets the bytes a crash writes to undo the terminal changes now in force.
-void UpdateEmergencyRestore();
 // Ends the program for the noted interrupt or termination signal.
 [[noreturn]] void EndForSignal();
-// Ends the program when the key script runs out, as the interrupt key would.
-[[noreturn]] void EndForExhaustedScript();
 // Gives up the terminal, stops the program, and takes it up again on resume.
 void SuspendConsole();
 
@@ -117,18 +94,31 @@ inline void CheckInterrupt() {
   if (NotedSignal != 0 && !OutcomeSettled()) EndForSignal();
 }
 
-// Terminal back end (terminal.cpp).
+// The terminal's undo list (undo.cpp). Each change of the terminal's modes
+// is entered together with what undoes it; the end, the suspension and a
+// crash all replay the list backwards.
+// A mode entered by sending redo (already sent by the caller), undone by sending undo.
+void PushUndoBytes(const char* redo, const char* undo);
+// A terminal mode set on fd: saved is what undoes it, mode what sets it again.
+void PushUndoMode(int fd, const struct termios& saved, const struct termios& mode);
+// Replays the undo steps backwards through the output (the list stays).
+void UndoTerminal();
+// Enters every mode again after a suspension, in the order first entered.
+void RedoTerminal();
+// Sets the terminal modes again (a resume the program did not stop for).
+void RedoTerminalModes();
+// Forgets every step (the terminal is back as it was).
+void ForgetUndo();
+// The crash path: the undo steps straight to the terminal with write and
+// tcsetattr alone (async-signal-safe).
+void UndoTerminalAtCrash();
+
+// Terminal drawing (terminal.cpp).
 // True while writes are sent as they happen (before the program owns the screen).
-inline bool Flowing() {
-  return (Console.BackEnd == BackEndTerminal || Console.BackEnd == BackEndCapture) && !Console.Owned;
-}
-// True for the back ends that speak escape sequences.
-inline bool SpeaksTerminal() {
-  return Console.BackEnd == BackEndTerminal || Console.BackEnd == BackEndCapture;
-}
+inline bool Flowing() { return Console.Device.Terminal && !Console.Owned; }
 // Fills the glyph length table.
 void PrepareGlyphs();
-// Asks the terminal (or the capture console) for its size.
+// Asks the device for its size.
 void QueryTerminalSize();
 // Sends a glyph written while flowing; wrapped says the grid moved to the next row.
 void FlowGlyph(uint8_t glyph, uint8_t attribute, bool wrapped);
@@ -140,20 +130,18 @@ void FlowNewLine();
 void FlowClearToEndOfLine(uint8_t attribute);
 // Sends a bell (the terminal rings; the grid shows nothing).
 void SendBell();
-// The program takes over the screen: the alternate screen for the editor,
+// The program takes over the screen: the alternate screen when asked for,
 // a full clear when it starts with ClearScreen.
 void TakeOwnership(bool cleared);
 // Brings the terminal up to date when enough time has passed.
 void PresentIfDue();
-// Sends what undoes the terminal changes, for the end or a suspension.
-void SendRestore();
 // Appends bytes to the output buffer (written out when it fills or at a present).
 void SendBytes(const void* bytes, size_t count);
 // Appends the UTF-8 form of a code page 437 glyph.
 void SendGlyph(uint8_t glyph);
-// Writes the output buffer out (to standard output or the capture buffer).
+// Writes the output buffer out to the device.
 void FlushOutput();
-// Takes the screen up again after a suspension: alternate screen, full redraw.
+// Takes the screen up again after a suspension: modes again, full redraw.
 void ResumeScreen();
 // Starts the clock of the timed updates.
 void StartPresentClock();
@@ -164,13 +152,16 @@ inline void NoteChange() {
 }
 
 // Input (input.cpp).
-// Puts standard input into raw mode (and again after a resume).
-void EnterRawMode();
-// Undoes raw mode.
-void LeaveRawMode();
 // Throws away keys typed and not yet read.
 void DiscardKeys();
 
-// Plain back end (transcript.cpp).
-// Prints the grid as plain text on standard output.
+// The console's own devices (devices.cpp).
+extern const ConsoleDevice TerminalDevice;  // escape sequences on standard output, keys from standard input
+extern const ConsoleDevice PlainDevice;     // a transcript on standard output at the end
+// Puts the terminal on standard input (now in mode saved) into raw mode,
+// entered in the undo list.
+void EnterRawMode(const struct termios& saved);
+
+// Plain devices (transcript.cpp).
+// Prints the grid as plain text through the device.
 void WriteTranscript();

@@ -77,7 +77,7 @@ void PutByte(uint8_t byte) {
   ConsoleGrid& grid = Console.Grid;
   switch (byte) {
     case Bell:
-      if (SpeaksTerminal()) SendBell();
+      if (Console.Device.Terminal) SendBell();
       return;
     case Backspace:
       if (grid.Column > 1) {

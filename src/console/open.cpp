@@ -1,4 +1,4 @@
-// Opening and closing the console: choosing the back end, the exit step and
+// Opening and closing the console: choosing the device, the exit step and
 // the run-time error report writer, and undoing every terminal change.
 #include <errno.h>
 #include <fcntl.h>
@@ -16,13 +16,14 @@ ConsoleState Console;
 namespace {
 
 // Everything back to a blank grid in light grey on black, cursor at 1,1.
-void ResetConsole(ConsoleBackEnd backEnd, ConsoleKind kind) {
+void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
   std::memset(&Console, 0, offsetof(ConsoleState, Output));
   NotedSignal = 0;
   SetOutcomeSettled(false);
   StopSignal = 0;
   ContinueSignal = 0;
   ResizeSignal = 0;
+  ForgetUndo();
   ConsoleGrid& grid = Console.Grid;
   for (auto& row : grid.Cells) {
     for (Cell& cell : row) cell = {32, 0x07};
@@ -31,8 +32,8 @@ void ResetConsole(ConsoleBackEnd backEnd, ConsoleKind kind) {
   grid.Row = 1;
   grid.Foreground = 7;
   grid.Background = 0;
-  Console.BackEnd = backEnd;
-  Console.Kind = kind;
+  Console.Device = device;
+  Console.Options = options;
   Console.SentColors = UnknownColors;
   for (auto& row : Console.Front) {
     for (uint16_t& cell : row) cell = UnknownCell;
@@ -53,19 +54,6 @@ void ReportLineEnd() { NewLine(); }
 
 const ReportWriter GridReportWriter = {ReportText, ReportLineEnd};
 
-void FinishOpen() {
-  Console.Open = true;
-  UpdateEmergencyRestore();
-  AddExitStep(CloseConsole);
-  SetReportWriter(&GridReportWriter);
-  SetSignalEnd(EndForSignal);
-}
-
-// A console left open by an earlier test is closed before the next opens.
-void CloseEarlier() {
-  if (Console.Open) CloseConsole();
-}
-
 bool UsableTerminal() {
   const char* term = getenv("TERM");
   return isatty(STDOUT_FILENO) && term != nullptr && term[0] != 0 && std::strcmp(term, "dumb") != 0;
@@ -83,50 +71,45 @@ void FillStandardStreams() {
 
 }  // namespace
 
-bool OpenConsole(ConsoleKind kind) {
+void AttachConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
+  // A console left open by an earlier test is closed before the next opens.
+  if (Console.Open) CloseConsole();
+  ResetConsole(device, options);
+  if (device.Terminal) {
+    QueryTerminalSize();
+    // Whatever the program sends, the end leaves the terminal's own colours
+    // and a visible cursor.
+    PushUndoBytes("", "\x1b[0m\x1b[?25h");
+  }
+  Console.Open = true;
+  AddExitStep(CloseConsole);
+  SetReportWriter(&GridReportWriter);
+  SetSignalEnd(EndForSignal);
+}
+
+bool OpenConsole(const ConsoleOptions& options) {
   FillStandardStreams();
   const bool terminal = UsableTerminal();
   struct termios saved;
-  if (kind != ConsoleForGenerator) {
+  if (options.RawKeys) {
     if (!terminal || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return false;
   }
-  CloseEarlier();
-  ResetConsole(terminal ? BackEndTerminal : BackEndPlain, kind);
+  AttachConsole(terminal ? TerminalDevice : PlainDevice, options);
   if (terminal) {
-    QueryTerminalSize();
     Console.TimedPresents = true;
     StartPresentClock();
   }
-  InstallSignalHandlers(terminal, kind != ConsoleForGenerator);
-  if (kind != ConsoleForGenerator) {
-    Console.SavedTermios = saved;
-    EnterRawMode();
-  }
-  FinishOpen();
+  InstallSignalHandlers(terminal, options.RawKeys);
+  if (options.RawKeys) EnterRawMode(saved);
   return true;
-}
-
-void OpenMemoryConsole() {
-  CloseEarlier();
-  ResetConsole(BackEndMemory, ConsoleForGenerator);
-  FinishOpen();
-}
-
-void OpenCaptureConsole(ConsoleKind kind, int columns, int rows) {
-  CloseEarlier();
-  ResetConsole(BackEndCapture, kind);
-  Console.CaptureColumns = columns;
-  Console.CaptureRows = rows;
-  QueryTerminalSize();
-  FinishOpen();
 }
 
 void CloseConsole() {
   if (!Console.Open) return;
-  if (SpeaksTerminal()) {
+  if (Console.Device.Terminal) {
     const bool leavesAlternate = Console.AltScreen;
     PresentConsole();
-    SendRestore();
+    UndoTerminal();
     // The "^C" of an interrupt and a run-time error report went to the
     // alternate screen, which is gone now: repeat them on the shell's screen,
     // where the shell shows what a command said last.
@@ -136,12 +119,12 @@ void CloseConsole() {
       SendBytes("\r\n", 2);
     }
     FlushOutput();
+  } else {
+    WriteTranscript();
   }
-  LeaveRawMode();
-  if (Console.BackEnd == BackEndPlain) WriteTranscript();
-  if (Console.BackEnd == BackEndPlain || Console.BackEnd == BackEndTerminal) RemoveSignalHandlers();
+  ForgetUndo();
+  RemoveSignalHandlers();
   Console.Open = false;
-  UpdateEmergencyRestore();
   SetReportWriter(nullptr);
   SetSignalEnd(nullptr);
   RemoveExitStep(CloseConsole);

@@ -1,7 +1,7 @@
 // Signals. The handlers only note the signal and write a byte to a pipe so a
 // waiting poll wakes; the program's flow acts on the note at its next screen
 // write or key read. Only a crash is handled in the handler itself, with
-// write and tcsetattr alone, from bytes prepared in advance.
+// write and tcsetattr alone, from the terminal's undo list.
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,12 +18,6 @@ volatile sig_atomic_t ResizeSignal = 0;
 namespace {
 
 int PipeFds[2] = {-1, -1};
-
-// What a crash sends and sets to leave the terminal usable.
-char EmergencyBytes[32];
-volatile sig_atomic_t EmergencyLength = 0;
-volatile sig_atomic_t EmergencyTermiosSet = 0;
-struct termios EmergencyTermios;
 
 // A disposition replaced by InstallSignalHandlers.
 struct SavedAction {
@@ -71,11 +65,7 @@ void OnResize(int) {
 // Puts the terminal back as it was and lets the crash take its course with
 // the disposition that was in force before the console (normally the default).
 void OnCrash(int signal) {
-  if (EmergencyLength > 0) {
-    ssize_t ignored = write(STDOUT_FILENO, EmergencyBytes, static_cast<size_t>(EmergencyLength));
-    (void)ignored;
-  }
-  if (EmergencyTermiosSet) tcsetattr(STDIN_FILENO, TCSANOW, &EmergencyTermios);
+  UndoTerminalAtCrash();
   struct sigaction fallback;
   std::memset(&fallback, 0, sizeof fallback);
   fallback.sa_handler = SIG_DFL;
@@ -104,12 +94,6 @@ void Install(int signal, void (*handler)(int), bool keepIgnored) {
   if (sigaction(signal, &action, nullptr) == 0) ++SavedCount;
 }
 
-void AppendText(char* buffer, size_t& length, const char* text) {
-  const size_t count = std::strlen(text);
-  std::memcpy(buffer + length, text, count);
-  length += count;
-}
-
 }  // namespace
 
 void InstallSignalHandlers(bool terminal, bool stopHandling) {
@@ -132,8 +116,6 @@ void InstallSignalHandlers(bool terminal, bool stopHandling) {
 }
 
 void RemoveSignalHandlers() {
-  EmergencyLength = 0;
-  EmergencyTermiosSet = 0;
   while (SavedCount > 0) {
     --SavedCount;
     sigaction(Saved[SavedCount].Signal, &Saved[SavedCount].Action, nullptr);
@@ -153,20 +135,6 @@ void DrainSignalPipe() {
   }
 }
 
-void UpdateEmergencyRestore() {
-  EmergencyLength = 0;
-  EmergencyTermiosSet = 0;
-  if (!Console.Open || Console.BackEnd != BackEndTerminal) return;
-  size_t length = 0;
-  if (Console.AltScreen) AppendText(EmergencyBytes, length, "\x1b[?1049l");
-  AppendText(EmergencyBytes, length, "\x1b[0m\x1b[?25h");
-  if (Console.RawMode) {
-    EmergencyTermios = Console.SavedTermios;
-    EmergencyTermiosSet = 1;
-  }
-  EmergencyLength = static_cast<sig_atomic_t>(length);
-}
-
 void EndForSignal() {
   const int signal = NotedSignal == 0 ? SIGINT : NotedSignal;
   NotedSignal = 0;
@@ -175,22 +143,14 @@ void EndForSignal() {
     Console.Interrupted = true;
     PutText("^C", 2);
     NewLine();
-    EndProgram(255);
+    EndProgram(Console.Options.InterruptCode);
   }
-  EndProgram(128 + signal);
-}
-
-void EndForExhaustedScript() {
-  NotedSignal = SIGINT;
-  EndForSignal();
+  EndProgram(Console.Options.SignalCodeBase + signal);
 }
 
 void SuspendConsole() {
-  if (Console.BackEnd != BackEndTerminal) return;
-  const bool wasRaw = Console.RawMode;
-  SendRestore();
+  UndoTerminal();
   FlushOutput();
-  LeaveRawMode();
   struct sigaction fallback;
   struct sigaction ours;
   std::memset(&fallback, 0, sizeof fallback);
@@ -199,10 +159,7 @@ void SuspendConsole() {
   raise(SIGTSTP);
   // Running again (SIGCONT).
   sigaction(SIGTSTP, &ours, nullptr);
-  if (wasRaw) EnterRawMode();
   ContinueSignal = 0;
   ResumeScreen();
   PresentConsole();
 }
-
-void RaiseInterrupt() { NotedSignal = SIGINT; }

@@ -1,4 +1,4 @@
-// The ANSI terminal back end. Until the program first clears the screen or
+// Drawing on a terminal device. Until the program first clears the screen or
 // places the cursor, its output flows at the terminal's own cursor like any
 // command-line program's; from then on it owns the top-left 80x25 cells and
 // the terminal is brought up to date from the grid, sending only the cells
@@ -6,11 +6,7 @@
 // those of xterm's "ctlseqs": CUP (ESC [ r ; c H), ED (ESC [ 2 J), EL
 // (ESC [ K), CHA (ESC [ c G), SGR 0 / 30-37 / 40-47 / 90-97, DECTCEM
 // (ESC [ ? 25 h) and the alternate screen with cursor save (ESC [ ? 1049 h/l).
-#include <errno.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -93,8 +89,7 @@ void SendFullClear() {
 }
 
 bool TerminalTooSmall() {
-  return Console.Kind != ConsoleForGenerator &&
-         (Console.TerminalColumns < ScreenColumns || Console.TerminalRows < ScreenRows);
+  return Console.TerminalColumns < Console.Options.LeastColumns || Console.TerminalRows < Console.Options.LeastRows;
 }
 
 // Sends one line of the notice centred on the given row, cut to the width.
@@ -107,7 +102,7 @@ void SendCentred(const char* text, int row) {
   Console.SentColumn = 0;
 }
 
-// The editor's screen does not fit: the terminal shows only a notice until it does.
+// The program's screen does not fit: the terminal shows only a notice until it does.
 void ShowSizeNotice() {
   if (Console.NoticeShown && !Console.RedrawPending) return;
   Console.NoticeShown = true;
@@ -117,9 +112,12 @@ void ShowSizeNotice() {
   ForgetFront();
   char size[40];
   std::snprintf(size, sizeof size, "Terminal is %dx%d;", Console.TerminalColumns, Console.TerminalRows);
-  const char* need = Console.Kind == ConsoleForViewer ? "MUSTERLY View needs 80x25." : "MUSTERLY Config needs 80x25.";
+  char need[80];
+  const ConsoleOptions& options = Console.Options;
+  std::snprintf(need, sizeof need, "%s needs %dx%d.", options.NoticeTitle != nullptr ? options.NoticeTitle : "",
+                options.LeastColumns, options.LeastRows);
   const char* please = "Please enlarge the window.";
-  char whole[120];
+  char whole[200];
   std::snprintf(whole, sizeof whole, "%s %s %s", size, need, please);
   const int rows = Console.TerminalRows;
   if (static_cast<int>(std::strlen(whole)) <= Console.TerminalColumns) {
@@ -206,56 +204,20 @@ void SendBytes(const void* bytes, size_t count) {
 void SendGlyph(uint8_t glyph) { SendBytes(Cp437Utf8[glyph], GlyphLength[glyph]); }
 
 void FlushOutput() {
-  size_t count = Console.OutputCount;
+  const size_t count = Console.OutputCount;
   Console.OutputCount = 0;
   if (count == 0 || Console.OutputDead) return;
-  if (Console.BackEnd == BackEndCapture) {
-    const size_t room = CaptureCapacity - Console.CapturedCount;
-    if (count > room) count = room;
-    std::memcpy(Console.Captured + Console.CapturedCount, Console.Output, count);
-    Console.CapturedCount += count;
-    return;
-  }
-  if (Console.BackEnd != BackEndTerminal && Console.BackEnd != BackEndPlain) return;
-  const char* data = Console.Output;
-  while (count > 0) {
-    const ssize_t put = write(STDOUT_FILENO, data, count);
-    if (put > 0) {
-      data += put;
-      count -= static_cast<size_t>(put);
-      continue;
-    }
-    if (put < 0 && errno == EINTR) {
-      // A terminal paused with Ctrl-S takes nothing: a termination signal
-      // gives up the rest of the output and ends the run.
-      if (NotedSignal == 0) continue;
-      Console.OutputDead = true;
-      CheckInterrupt();
-      return;
-    }
-    if (put < 0 && errno == EAGAIN) {
-      struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&out, 1, 1000) > 0) continue;
-    }
-    // The terminal is gone (or will not take bytes): stop sending for good.
-    Console.OutputDead = true;
-    return;
-  }
+  const DeviceWrite result = Console.Device.Write(Console.Output, count);
+  if (result == WriteDone) return;
+  // Nothing more is sent for good; a termination signal ends the run now.
+  Console.OutputDead = true;
+  if (result == WriteInterrupted) CheckInterrupt();
 }
 
 void QueryTerminalSize() {
   int columns = ScreenColumns;
   int rows = ScreenRows;
-  if (Console.BackEnd == BackEndCapture) {
-    columns = Console.CaptureColumns;
-    rows = Console.CaptureRows;
-  } else {
-    struct winsize size;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-      columns = size.ws_col;
-      rows = size.ws_row;
-    }
-  }
+  Console.Device.Size(columns, rows);
   Console.TerminalColumns = columns < 1 ? 1 : columns;
   Console.TerminalRows = rows < 1 ? 1 : rows;
 }
@@ -297,10 +259,10 @@ void SendBell() { SendText("\a"); }
 void TakeOwnership(bool cleared) {
   Console.Owned = true;
   Console.RedrawPending = false;
-  if (Console.Kind != ConsoleForGenerator) {
+  if (Console.Options.AlternateScreen) {
     SendText("\x1b[?1049h");
+    PushUndoBytes("\x1b[?1049h", "\x1b[?1049l");
     Console.AltScreen = true;
-    UpdateEmergencyRestore();
   }
   ForgetFront();
   if (cleared) {
@@ -312,10 +274,10 @@ void TakeOwnership(bool cleared) {
 }
 
 void PresentConsole() {
-  if (!Console.Open || !SpeaksTerminal()) return;
+  if (!Console.Open || !Console.Device.Terminal) return;
   if (ContinueSignal != 0) {
     ContinueSignal = 0;
-    if (Console.RawMode) EnterRawMode();
+    RedoTerminalModes();
     Console.RedrawPending = true;
   }
   if (ResizeSignal != 0) {
@@ -329,38 +291,21 @@ void PresentConsole() {
 }
 
 void PresentIfDue() {
-  if (MonotonicNs() - Console.LastPresentNs >= PresentIntervalNs) PresentConsole();
+  if (ConsoleUpdateDue()) PresentConsole();
 }
 
-void SendRestore() {
-  if (Console.AltScreen) SendText("\x1b[?1049l");
-  SendText("\x1b[0m\x1b[?25h");
-  Console.SentColors = DefaultColors;
+bool ConsoleUpdateDue() {
+  return Console.Open && Console.TimedPresents && MonotonicNs() - Console.LastPresentNs >= PresentIntervalNs;
 }
 
 void ResumeScreen() {
-  if (Console.AltScreen) SendText("\x1b[?1049h");
-  Console.SentColors = UnknownColors;
+  RedoTerminal();
   QueryTerminalSize();
   Console.RedrawPending = true;
 }
 
 void StartPresentClock() { Console.LastPresentNs = MonotonicNs(); }
 
-size_t CapturedOutput(char* out, size_t cap) {
-  if (Console.BackEnd == BackEndCapture) FlushOutput();
-  const size_t count = Console.CapturedCount < cap ? Console.CapturedCount : cap;
-  std::memcpy(out, Console.Captured, count);
-  return count;
-}
+void NoteConsoleResized() { ResizeSignal = 1; }
 
-void ClearCapturedOutput() {
-  if (Console.BackEnd == BackEndCapture) FlushOutput();
-  Console.CapturedCount = 0;
-}
-
-void ResizeCaptureConsole(int columns, int rows) {
-  Console.CaptureColumns = columns;
-  Console.CaptureRows = rows;
-  ResizeSignal = 1;
-}
+void SendPendingOutput() { FlushOutput(); }

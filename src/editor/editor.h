@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console.h"
 #include "layout.h"
 #include "colored.h"
 #include "settings.h"
@@ -152,6 +153,11 @@ void DrawEditorScreen(const SettingsRecord& settings);
 void RedrawAfterColor(uint8_t item, const SettingsRecord& settings);
 // Reads a new colour for item letter (C, D, F-M) into the edited record and redraws.
 void EditColor(uint8_t letter);
+
+// What musterly-config asks of the console: raw keys on a terminal, the
+// alternate screen, at least 80x25 (a notice titled "MUSTERLY Config"
+// until then); 255 for the interrupt key, 128 + n for signal n.
+extern const ConsoleOptions EditorConsole;
 
 // Runs the editor: loads or creates MUSTERLY.CFG, draws, runs commands until
 // Q, saves. Returns the exit code.

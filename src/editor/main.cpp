@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   if (int code = CheckNoArguments(Program, argc, argv); code >= 0) return code;
   // Written after the console's final screen, which closes first.
   WriteFailureAtEnd(Program.Name);
-  if (!OpenConsole(ConsoleForEditor)) {
+  if (!OpenConsole(EditorConsole)) {
     std::fputs("musterly-config: needs a terminal (standard input and output must be a terminal, TERM set and not dumb)\n",
                stderr);
     return 1;

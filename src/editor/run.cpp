@@ -8,6 +8,16 @@
 
 EditorState Editor;
 
+const ConsoleOptions EditorConsole = {
+    .RawKeys = true,
+    .AlternateScreen = true,
+    .LeastColumns = ScreenColumns,
+    .LeastRows = ScreenRows,
+    .NoticeTitle = "MUSTERLY Config",
+    .InterruptCode = 255,
+    .SignalCodeBase = 128,
+};
+
 void EditColor(uint8_t letter) {
   const MenuItem* item = FindMenuItem(letter);
   if (item == nullptr || item->Kind != ItemKind::Color) return;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console.h"
 #include "host.h"
 #include "settings.h"
 
@@ -206,6 +207,10 @@ struct GeneratorState {
 
 // The state of the run.
 extern GeneratorState Generator;
+
+// What musterly asks of the console: the normal screen at any size, no key
+// input, no terminal needed; 255 for the interrupt key, 128 + n for signal n.
+extern const ConsoleOptions GeneratorConsole;
 
 // The whole program: returns the exit code (0 done, 1 no settings, 2 no CONFIG.TG).
 int RunGenerator();

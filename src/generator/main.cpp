@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   if (int code = CheckNoArguments(Program, argc, argv); code >= 0) return code;
   // Written after the console's final screen, which closes first.
   WriteFailureAtEnd(Program.Name);
-  OpenConsole(ConsoleForGenerator);
+  OpenConsole(GeneratorConsole);
   int code = RunGenerator();
   EndProgram(code);
 }

@@ -5,6 +5,16 @@
 
 GeneratorState Generator;
 
+const ConsoleOptions GeneratorConsole = {
+    .RawKeys = false,
+    .AlternateScreen = false,
+    .LeastColumns = 0,
+    .LeastRows = 0,
+    .NoticeTitle = nullptr,
+    .InterruptCode = 255,
+    .SignalCodeBase = 128,
+};
+
 namespace {
 
 // The two early failures: an empty line, the error title and what failed

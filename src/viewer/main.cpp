@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   StartLayout(viewer.Layout, viewer.List.Bytes, viewer.List.Size);
 
   if (mode == ViewOnTerminal) {
-    if (!OpenConsole(ConsoleForViewer)) {
+    if (!OpenConsole(ViewerConsole)) {
       std::fputs("musterly-view: needs a terminal (standard input and output must be a terminal, TERM set "
                  "and not dumb); --ansi or --html write to standard output\n",
                  stderr);

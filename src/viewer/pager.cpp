@@ -13,6 +13,16 @@
 
 ViewerState Viewer;
 
+const ConsoleOptions ViewerConsole = {
+    .RawKeys = true,
+    .AlternateScreen = true,
+    .LeastColumns = ScreenColumns,
+    .LeastRows = ScreenRows,
+    .NoticeTitle = "MUSTERLY View",
+    .InterruptCode = 255,
+    .SignalCodeBase = 128,
+};
+
 namespace {
 
 // Bytes indexed between two looks at the keyboard.

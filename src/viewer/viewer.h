@@ -132,6 +132,8 @@ extern ViewerState Viewer;
 
 // The interactive viewer on the opened console; returns the exit code.
 int RunPager();
+// What the pager asks of the console: raw keys on the alternate screen, at least 80x25.
+extern const ConsoleOptions ViewerConsole;
 // What a key does to the first row shown; returns false for a key that leaves.
 bool ApplyPagerKey(ListLayout& layout, int64_t& top, uint8_t key, uint8_t scan);
 // Draws the page at Viewer.Top and the status line.

@@ -12,10 +12,17 @@
 
 #include "host.h"
 #include "scratch.h"
+#include "testconsole.h"
 
 #define ESC "\x1b"
 
 namespace {
+
+// The two kinds of program the console serves: one that writes on the normal
+// screen at any size and reads no keys, and a full-screen one of 80x25 with
+// raw keys on the alternate screen.
+constexpr ConsoleOptions Flowing = {false, false, 0, 0, nullptr, 255, 128};
+constexpr ConsoleOptions FullScreen = {true, true, 80, 25, "MUSTERLY Config", 255, 128};
 
 // Text of a grid row (glyph bytes), trailing blanks cut.
 std::string RowText(int row) {
@@ -34,7 +41,7 @@ std::string Sent() {
 
 // A capture console whose program already owns a cleared screen, with the
 // bytes of that first draw forgotten.
-void OwnScreen(ConsoleKind kind) {
+void OwnScreen(const ConsoleOptions& kind) {
   OpenCaptureConsole(kind, 80, 25);
   ClearScreen();
   PresentConsole();
@@ -210,7 +217,7 @@ TEST_F(ConsoleTest, ColoursMapOntoAnsiWithRedAndBlueSwapped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "foreground " << c.Foreground << " background " << c.Background);
-    OwnScreen(ConsoleForGenerator);
+    OwnScreen(Flowing);
     SetForeground(c.Foreground);
     SetBackground(c.Background);
     PutByte('x');
@@ -230,7 +237,7 @@ TEST_F(ConsoleTest, GlyphsGoOutAsUtf8NeverAsControlBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(c.Byte));
-    OwnScreen(ConsoleForEditor);
+    OwnScreen(FullScreen);
     PutByte(c.Byte);
     PresentConsole();
     EXPECT_EQ(Sent(), c.Utf8);
@@ -238,7 +245,7 @@ TEST_F(ConsoleTest, GlyphsGoOutAsUtf8NeverAsControlBytes) {
 }
 
 TEST_F(ConsoleTest, OnlyChangedCellsAreSent) {
-  OwnScreen(ConsoleForEditor);
+  OwnScreen(FullScreen);
   SetForeground(9);
   PutText("MUSTERLY Config");
   MoveCursor(1, 15);
@@ -284,7 +291,7 @@ TEST_F(ConsoleTest, OnlyChangedCellsAreSent) {
 }
 
 TEST_F(ConsoleTest, BellRingsWithoutShowingAnything) {
-  OwnScreen(ConsoleForGenerator);
+  OwnScreen(Flowing);
   PutByte(7);
   PresentConsole();
   EXPECT_EQ(Sent(), "\a");
@@ -293,7 +300,7 @@ TEST_F(ConsoleTest, BellRingsWithoutShowingAnything) {
 }
 
 TEST_F(ConsoleTest, OutputFlowsUntilTheFirstClear) {
-  OpenCaptureConsole(ConsoleForGenerator, 80, 25);
+  OpenCaptureConsole(Flowing, 80, 25);
   struct Step {
     const char* Name;
     void (*Act)();
@@ -322,7 +329,7 @@ TEST_F(ConsoleTest, OutputFlowsUntilTheFirstClear) {
 }
 
 TEST_F(ConsoleTest, PlacingTheCursorTakesTheScreenWithoutClearing) {
-  OpenCaptureConsole(ConsoleForGenerator, 80, 25);
+  OpenCaptureConsole(Flowing, 80, 25);
   PutText("ab");
   ClearCapturedOutput();
   MoveCursor(1, 2);
@@ -335,7 +342,7 @@ TEST_F(ConsoleTest, PlacingTheCursorTakesTheScreenWithoutClearing) {
 }
 
 TEST_F(ConsoleTest, EditorUsesTheAlternateScreenFromItsFirstClear) {
-  OpenCaptureConsole(ConsoleForEditor, 80, 25);
+  OpenCaptureConsole(FullScreen, 80, 25);
   PutText("notice");
   NewLine();
   ClearScreen();
@@ -344,15 +351,15 @@ TEST_F(ConsoleTest, EditorUsesTheAlternateScreenFromItsFirstClear) {
 
 TEST_F(ConsoleTest, CloseLeavesTheCursorAndRestoresTheTerminal) {
   struct Case {
-    ConsoleKind Kind;
+    const ConsoleOptions& Kind;
     const char* Bytes;
   };
   const Case cases[] = {
-      {ConsoleForGenerator, "done" ESC "[2;1H" ESC "[0m" ESC "[?25h"},
-      {ConsoleForEditor, "done" ESC "[2;1H" ESC "[?1049l" ESC "[0m" ESC "[?25h"},
+      {Flowing, "done" ESC "[2;1H" ESC "[0m" ESC "[?25h"},
+      {FullScreen, "done" ESC "[2;1H" ESC "[?1049l" ESC "[0m" ESC "[?25h"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Kind == ConsoleForEditor ? "editor" : "generator");
+    SCOPED_TRACE(c.Kind.AlternateScreen ? "full screen" : "flowing");
     OwnScreen(c.Kind);
     PutText("done");
     NewLine();
@@ -365,7 +372,7 @@ TEST_F(ConsoleTest, CloseLeavesTheCursorAndRestoresTheTerminal) {
 }
 
 TEST_F(ConsoleTest, TooSmallTerminalShowsOnlyANotice) {
-  OpenCaptureConsole(ConsoleForEditor, 60, 20);
+  OpenCaptureConsole(FullScreen, 60, 20);
   ClearScreen();
   PutText("hello");
   PresentConsole();
@@ -396,7 +403,7 @@ TEST_F(ConsoleTest, TooSmallTerminalShowsOnlyANotice) {
 }
 
 TEST_F(ConsoleTest, ResizeRedrawsTheWholeGrid) {
-  OwnScreen(ConsoleForGenerator);
+  OwnScreen(Flowing);
   PutText("abc");
   PresentConsole();
   ClearCapturedOutput();
@@ -410,7 +417,7 @@ TEST_F(ConsoleTest, ResizeRedrawsTheWholeGrid) {
 }
 
 TEST_F(ConsoleTest, GeneratorDrawsWhatFitsASmallTerminal) {
-  OpenCaptureConsole(ConsoleForGenerator, 40, 10);
+  OpenCaptureConsole(Flowing, 40, 10);
   ClearScreen();
   MoveCursor(38, 1);
   PutText("abcd");
@@ -438,7 +445,7 @@ TEST_F(ConsoleTest, TerminalKeysArriveAsDosKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    OpenCaptureConsole(ConsoleForEditor, 80, 25);
+    OpenCaptureConsole(FullScreen, 80, 25);
     ScriptKeys(c.Bytes.data(), c.Bytes.size());
     std::vector<int> keys;
     for (size_t i = 0; i < c.Keys.size(); ++i) keys.push_back(GetKey());
@@ -448,7 +455,7 @@ TEST_F(ConsoleTest, TerminalKeysArriveAsDosKeys) {
 }
 
 TEST_F(ConsoleTest, GetKeyBringsTheScreenUpToDateFirst) {
-  OwnScreen(ConsoleForEditor);
+  OwnScreen(FullScreen);
   PutText("Command (A-Q): ");
   ScriptKeys("a", 1);
   EXPECT_EQ(GetKey(), 'a');
@@ -512,7 +519,7 @@ TEST_F(ConsoleTest, RuntimeErrorReportGoesThroughTheGrid) {
 }
 
 TEST_F(ConsoleTest, TheEditorsReportIsRepeatedOnTheShellsScreen) {
-  OwnScreen(ConsoleForEditor);
+  OwnScreen(FullScreen);
   EXPECT_EQ(EndCode([] { ReportRuntimeError(2, 0x00010004); }), 2);
   const std::string sent = Sent();
   const std::string tail = "\x1b[?1049l\x1b[0m\x1b[?25hRuntime error 002 at 0001:0004.\r\n";
@@ -522,7 +529,7 @@ TEST_F(ConsoleTest, TheEditorsReportIsRepeatedOnTheShellsScreen) {
 
 TEST_F(ConsoleTest, WithoutATerminalTheGridIsPrintedAtTheEnd) {
   StdoutToFile out;
-  ASSERT_TRUE(OpenConsole(ConsoleForGenerator));
+  ASSERT_TRUE(OpenConsole(Flowing));
   NewLine();
   PutText("MUSTERLY v1.02 - Error   ");
   NewLine();
@@ -541,7 +548,7 @@ TEST_F(ConsoleTest, EditorWithoutATerminalChangesNothing) {
   OpenMemoryConsole();
   PutText("kept");
   StdoutToFile out;
-  EXPECT_FALSE(OpenConsole(ConsoleForEditor));
+  EXPECT_FALSE(OpenConsole(FullScreen));
   EXPECT_EQ(RowText(1), "kept");
   // The memory console's report writer is still the one in force.
   EXPECT_EQ(EndCode([] { ReportRuntimeError(2, 0x00010001); }), 2);
@@ -567,7 +574,7 @@ TEST_F(ConsoleTest, SignalsEndThroughTheCleanPath) {
     SCOPED_TRACE(strsignal(c.Signal));
     signal(c.Signal, SIG_DFL);
     StdoutToFile out;
-    ASSERT_TRUE(OpenConsole(ConsoleForGenerator));
+    ASSERT_TRUE(OpenConsole(Flowing));
     PutText("work");
     raise(c.Signal);
     EXPECT_EQ(EndCode([] { PutText("more"); }), c.Code);

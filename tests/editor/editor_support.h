@@ -14,6 +14,7 @@
 #include "editor.h"
 #include "host.h"
 #include "scratch.h"
+#include "testconsole.h"
 
 // A piece of text in one attribute (background << 4 | foreground).
 struct Run {

@@ -192,6 +192,20 @@ TEST_F(EditorTest, SavesTheSettingsFileTheGeneratorReads) {
   EXPECT_FALSE(FileExists(SettingsFileName));
 }
 
+// The editor's own console options: its screen on the alternate screen, a
+// notice with its title on a terminal below 80x25, Ctrl-C ending with 255.
+TEST_F(EditorTest, ConsoleOptionsAreTheEditors) {
+  OpenCaptureConsole(EditorConsole, 79, 25);
+  ClearScreen();
+  PresentConsole();
+  char bytes[4096];
+  const std::string sent(bytes, CapturedOutput(bytes, sizeof bytes));
+  EXPECT_EQ(sent.substr(0, 8), "\x1b[?1049h");
+  EXPECT_NE(sent.find("Terminal is 79x25; MUSTERLY Config needs 80x25. Please enlarge the window."), std::string::npos)
+      << sent;
+  EXPECT_EQ(RunWithKeys(""), 255);
+}
+
 TEST_F(EditorTest, ProgramNeedsATerminal) {
   const std::string command = std::string("'") + EDITOR_PROGRAM + "' </dev/null >out.txt 2>err.txt";
   int status = std::system(command.c_str());

@@ -19,6 +19,7 @@
 #include "console.h"
 #include "generator.h"
 #include "scratch.h"
+#include "testconsole.h"
 
 namespace {
 
@@ -335,7 +336,7 @@ std::string RunMusterlyTranscript(int& code) {
   dup2(fd, STDOUT_FILENO);
   close(fd);
   code = -1;
-  if (OpenConsole(ConsoleForGenerator)) {
+  if (OpenConsole(GeneratorConsole)) {
     try {
       EndProgram(RunGenerator());
     } catch (const ProgramEnded& ended) {
@@ -559,7 +560,7 @@ int RunMusterlyWithSignals(std::string& transcript) {
   int code = -1;
   {
     TranscriptFile out;
-    OpenConsole(ConsoleForGenerator);
+    OpenConsole(GeneratorConsole);
     try {
       EndProgram(RunGenerator());
     } catch (const ProgramEnded& ended) {

@@ -13,6 +13,7 @@
 #include "generator.h"
 #include "layout.h"
 #include "scratch.h"
+#include "testconsole.h"
 
 namespace {
 

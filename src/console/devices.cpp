@@ -1,0 +1,102 @@
+// The console's own devices: the terminal on standard input and output, and
+// the plain device (standard output that is no terminal, written once as a
+// transcript at the end). Both read keys from standard input and wait on the
+// signal pipe, so a signal wakes every wait at once.
+#include <errno.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "consolestate.h"
+
+namespace {
+
+DeviceWrite WriteStandardOutput(const char* data, size_t count) {
+  while (count > 0) {
+    const ssize_t put = write(STDOUT_FILENO, data, count);
+    if (put > 0) {
+      data += put;
+      count -= static_cast<size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) {
+      // A terminal paused with Ctrl-S takes nothing: a termination signal
+      // gives up the rest of the output and ends the run.
+      if (NotedSignal == 0) continue;
+      return WriteInterrupted;
+    }
+    if (put < 0 && errno == EAGAIN) {
+      struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&out, 1, 1000) > 0) continue;
+    }
+    // The terminal is gone (or will not take bytes).
+    return WriteGone;
+  }
+  return WriteDone;
+}
+
+DeviceRead ReadStandardInput(uint8_t* bytes, size_t capacity, int timeoutMs, size_t& got) {
+  got = 0;
+  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalPipe(), POLLIN, 0}};
+  const nfds_t count = SignalPipe() >= 0 ? 2 : 1;
+  const int ready = poll(fds, count, timeoutMs);
+  if (ready < 0) return ReadWoken;
+  if (ready == 0) return ReadTimedOut;
+  if (count == 2 && fds[1].revents != 0) DrainSignalPipe();
+  if (fds[0].revents == 0) return ReadWoken;
+  const ssize_t read_ = read(STDIN_FILENO, bytes, capacity);
+  if (read_ > 0) {
+    got = static_cast<size_t>(read_);
+    return ReadGotBytes;
+  }
+  if (read_ < 0 && (errno == EINTR || errno == EAGAIN)) return ReadWoken;
+  return ReadEnded;
+}
+
+bool WaitOnSignals(int milliseconds) {
+  struct pollfd wake = {SignalPipe(), POLLIN, 0};
+  if (poll(&wake, SignalPipe() >= 0 ? 1 : 0, milliseconds) == 0) return true;
+  DrainSignalPipe();
+  return false;
+}
+
+void StandardOutputSize(int& columns, int& rows) {
+  columns = ScreenColumns;
+  rows = ScreenRows;
+  struct winsize size;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns = size.ws_col;
+    rows = size.ws_row;
+  }
+}
+
+void DiscardTyped() {
+  if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+void DiscardNothing() {}
+
+}  // namespace
+
+const ConsoleDevice TerminalDevice = {
+    WriteStandardOutput, ReadStandardInput, WaitOnSignals, StandardOutputSize, DiscardTyped, true, false,
+};
+
+const ConsoleDevice PlainDevice = {
+    WriteStandardOutput, ReadStandardInput, WaitOnSignals, StandardOutputSize, DiscardNothing, false, false,
+};
+
+void EnterRawMode(const struct termios& saved) {
+  // Like cfmakeraw, but ISIG stays so Ctrl-C, Ctrl-Z and Ctrl-\ still send
+  // their signals, and output processing stays as it was.
+  struct termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  PushUndoMode(STDIN_FILENO, saved, raw);
+}

@@ -121,7 +121,9 @@ bool FindListFile(ListSource& source, char (&message)[1024]) {
 bool MapListFile(const ListSource& source, MappedList& list, char (&message)[1024]) {
   message[0] = 0;
   list = MappedList{};
-  const int fd = open(source.Path, O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO or a device named as the list is refused below,
+  // never waited on.
+  const int fd = open(source.Path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat info;
   const char* reason = nullptr;
   if (fd < 0) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commandline.h"
 #include "console.h"
 #include "host.h"
 #include "settings.h"
@@ -39,12 +40,13 @@ const char Usage[] =
   std::exit(2);
 }
 
+const ProgramText Program = {"musterly-view", Usage};
+
 [[noreturn]] void FailArgument(const char* what, const char* argument) {
-  char message[1024] = "";
-  std::snprintf(message, sizeof message, "%s ", what);
-  AppendSafeText(message, argument, std::strlen(argument));
-  std::snprintf(message + std::strlen(message), sizeof message - std::strlen(message),
-                " (try musterly-view --help)");
+  char shown[80];
+  QuoteArgument(argument, shown, sizeof shown);
+  char message[256];
+  std::snprintf(message, sizeof message, "%s '%s' (see '%s --help')", what, shown, Program.Name);
   Fail(message);
 }
 
@@ -58,28 +60,24 @@ int main(int argc, char** argv) {
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (options && arg[0] == '-' && arg[1] != 0) {
+    const ArgumentKind kind = options ? ClassifyArgument(arg) : ArgumentKind::Operand;
+    if (kind == ArgumentKind::Help || kind == ArgumentKind::Version) return AnswerArgument(Program, kind, arg);
+    if (kind == ArgumentKind::Unknown) {
       if (std::strcmp(arg, "--") == 0) {
         options = false;
-      } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-        std::fputs(Usage, stdout);
-        return 0;
-      } else if (std::strcmp(arg, "-V") == 0 || std::strcmp(arg, "--version") == 0) {
-        std::printf("musterly-view %s\n", VersionText);
-        return 0;
-      } else if (std::strcmp(arg, "--ansi") == 0 && mode != ViewHtml) {
-        mode = ViewAnsi;
-      } else if (std::strcmp(arg, "--html") == 0 && mode != ViewAnsi) {
-        mode = ViewHtml;
+      } else if (std::strcmp(arg, "--ansi") == 0 || std::strcmp(arg, "--html") == 0) {
+        const ViewMode asked = arg[2] == 'a' ? ViewAnsi : ViewHtml;
+        if (mode != ViewOnTerminal && mode != asked) FailArgument("conflicting option", arg);
+        mode = asked;
       } else if (std::strcmp(arg, "--cp437") == 0) {
         cp437 = true;
       } else {
-        FailArgument("unknown or conflicting option", arg);
+        std::exit(AnswerArgument(Program, kind, arg));
       }
     } else if (file == nullptr) {
       file = arg;
     } else {
-      FailArgument("only one FILE is taken; also given:", arg);
+      FailArgument("only one FILE is taken; also given", arg);
     }
   }
   if (cp437 && mode != ViewAnsi) Fail("--cp437 goes with --ansi (try musterly-view --help)");
@@ -87,7 +85,7 @@ int main(int argc, char** argv) {
   char message[1024] = "";
   ListSource& source = viewer.Source;
   if (file != nullptr) {
-    if (std::strlen(file) >= sizeof source.Path) FailArgument("FILE name too long:", file);
+    if (std::strlen(file) >= sizeof source.Path) FailArgument("FILE name too long", file);
     std::snprintf(source.Path, sizeof source.Path, "%s", file);
     const char* slash = std::strrchr(file, '/');
     std::snprintf(source.Shown, sizeof source.Shown, "%s", slash != nullptr && slash[1] != 0 ? slash + 1 : file);

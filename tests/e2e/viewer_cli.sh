@@ -31,12 +31,14 @@ expect 0 '^Usage: musterly-view' '' --help
 expect 0 '^Usage: musterly-view' '' -h
 expect 0 '^musterly-view 1\.02$' '' --version
 expect 0 '^musterly-view 1\.02$' '' -V
-expect 2 '' '^musterly-view: unknown or conflicting option --bogus' --bogus
-expect 2 '' 'conflicting option --html' --ansi --html list.msg
+expect 2 '' "^musterly-view: unknown option '--bogus' \\(see 'musterly-view --help'\\)$" --bogus
+expect 2 '' "conflicting option '--html'" --ansi --html list.msg
 expect 2 '' '--cp437 goes with --ansi' --cp437 list.msg
 expect 2 '' 'only one FILE' list.msg list.msg
 expect 2 '' '^musterly-view: missing\.msg: No such file or directory$' --ansi missing.msg
 expect 2 '' '^musterly-view: \.: is a folder$' --html .
+mkfifo fifo
+expect 2 '' '^musterly-view: fifo: not a regular file$' --ansi fifo
 expect 2 '' 'cannot read MUSTERLY.CFG in this folder: file not found' --ansi
 expect 1 '' 'needs a terminal' list.msg
 # A name from the command line reaches stderr escaped.

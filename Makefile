@@ -2,10 +2,12 @@
 # board; `make test` builds and runs every test (plain and sanitizer builds).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all build demo test test-plain test-sanitize bench clean
+.PHONY: all build demo test test-plain test-sanitize bench fuzz clean
 
 all: build
 
@@ -32,5 +34,11 @@ test-sanitize:
 bench: build
 	bash bench/run.sh $(BUILD)
 
+# The libFuzzer targets (clang), each run for SECONDS seconds.
+fuzz:
+	$(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSTERLY_FUZZ=ON
+	$(CMAKE) --build $(FUZZ_BUILD) -j$(JOBS)
+	bash fuzz/run.sh $(FUZZ_BUILD) $(SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) demo
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) demo

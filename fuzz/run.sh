@@ -4,7 +4,7 @@
 # grows in BUILD/corpus/TARGET, seeded from fuzz/corpus/TARGET and, for the
 # generator, from boards the sample tool writes. A finding stops the run with
 # a non-zero exit and leaves its input in BUILD/findings/. Extra libFuzzer
-# flags come from FUZZ_FLAGS (e.g. FUZZ_FLAGS="-workers=8 -jobs=8").
+# flags come from FUZZ_FLAGS (e.g. FUZZ_FLAGS=-fork=8 for eight processes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: fuzz/run.sh BUILD SECONDS [TARGET...]}

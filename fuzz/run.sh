@@ -52,5 +52,7 @@ for target in "${targets[@]}"; do
     echo "fuzz_$target: a finding, kept in $build/findings/" >&2
     exit 1
   }
-  grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|Done)' "$build/fuzz-$target.log" || true
+  # Executions: the final stats of one process, or the last line of -fork=N.
+  grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec)' "$build/fuzz-$target.log" ||
+    grep -E '^#[0-9]+: cov' "$build/fuzz-$target.log" | tail -n 1 || true
 done

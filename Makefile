@@ -3,12 +3,14 @@
 # `make install` and `make package` install the programs or build the .deb.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build demo test test-plain test-sanitize bench install package clean
+.PHONY: all build demo test test-plain test-sanitize bench install package fuzz clean
 
 all: build
 
@@ -44,5 +46,11 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The libFuzzer targets (clang), each run for SECONDS seconds.
+fuzz:
+	$(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSTERLY_FUZZ=ON
+	$(CMAKE) --build $(FUZZ_BUILD) -j$(JOBS)
+	bash fuzz/run.sh $(FUZZ_BUILD) $(SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) demo
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) demo

@@ -6,8 +6,8 @@
 // usage: stalled_terminal STALL WHEN SIGNAL CODE SHOWN OPENED KEYS PROGRAM [ARGS...]
 //   STALL   stopped: output stopped as by Ctrl-S (tcflow TCOOFF);
 //           full: the terminal's output queue filled up and never read
-//   WHEN    blocked: the signal comes while the program waits in a write to
-//           the terminal; idle: it comes while the program is not writing
+//   WHEN    blocked: the signal comes while the program waits for the terminal
+//           to take its output; idle: it comes while the program is not writing
 //           (the program is held with SIGSTOP, stalled, signalled, continued),
 //           so only its end has output it cannot send
 //   SIGNAL  a signal number; CODE the exit code expected
@@ -17,6 +17,7 @@
 //           is stalled and while it blocks ("-": none)
 //   KEYS    typed once the terminal is stalled, so that the program writes ("-": none)
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -84,16 +85,36 @@ bool HasOpenFile(const char* prefix) {
   return false;
 }
 
-// The system call the program waits in (-1 while it runs).
-long WaitingCall() {
+// True once the program waits for the terminal to take its output: it sleeps
+// in a write, or in a poll that asks for room to write (read from its memory).
+bool WaitsForOutput() {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(Child));
   FILE* file = std::fopen(path, "r");
-  if (file == nullptr) return -1;
-  long number = -1;
-  if (std::fscanf(file, "%ld", &number) != 1) number = -1;
+  if (file == nullptr) return false;
+  long call = -1;
+  unsigned long fds = 0;
+  unsigned long count = 0;
+  const int got = std::fscanf(file, "%ld %lx %lx", &call, &fds, &count);
   std::fclose(file);
-  return number;
+  if (got < 1) return false;  // running
+  if (call == SYS_write) return true;
+  bool polls = call == SYS_ppoll;
+#ifdef SYS_poll
+  polls = polls || call == SYS_poll;
+#endif
+  if (!polls || got < 3 || count == 0 || count > 8) return false;
+  struct pollfd asked[8];
+  std::snprintf(path, sizeof path, "/proc/%d/mem", static_cast<int>(Child));
+  const int mem = open(path, O_RDONLY | O_CLOEXEC);
+  if (mem < 0) return false;
+  const ssize_t size = static_cast<ssize_t>(count * sizeof asked[0]);
+  const bool read = pread(mem, asked, static_cast<size_t>(size), static_cast<off_t>(fds)) == size;
+  close(mem);
+  for (unsigned long i = 0; read && i < count; ++i) {
+    if (asked[i].events & POLLOUT) return true;
+  }
+  return false;
 }
 
 bool SameModes(const struct termios& a, const struct termios& b) {
@@ -181,8 +202,8 @@ int main(int argc, char** argv) {
       if (write(master, keys, std::strlen(keys)) < 0) Fail("cannot type");
     }
     const double blockedBy = Now() + StartBoundSeconds;
-    while (WaitingCall() != SYS_write) {
-      if (Now() > blockedBy) Fail("the program never blocked in a write to the terminal");
+    while (!WaitsForOutput()) {
+      if (Now() > blockedBy) Fail("the program never waited for the terminal to take its output");
       if (waitpid(Child, nullptr, WNOHANG) == Child) Fail("the program ended before it blocked");
       Pause();
     }
@@ -200,8 +221,8 @@ int main(int argc, char** argv) {
     if (done == Child) break;
     if (Now() - signalledAt > EndBoundSeconds * 3) {
       char what[128];
-      std::snprintf(what, sizeof what, "still running %.0f s after signal %d (waiting in system call %ld)",
-                    EndBoundSeconds * 3, signal, WaitingCall());
+      std::snprintf(what, sizeof what, "still running %.0f s after signal %d%s", EndBoundSeconds * 3, signal,
+                    WaitsForOutput() ? ", waiting for the terminal to take its output" : "");
       Fail(what);
     }
     Pause();

@@ -14,7 +14,8 @@
 //   SHOWN   text the program shows once it is at work (read from the terminal;
 //           "" for none)
 //   OPENED  a path prefix one of the program's open files must have before it
-//           is stalled and while it blocks ("-": none)
+//           is stalled and while it blocks ("-": none); exit code 75 when the
+//           file was closed already (stalled too late: the caller runs it again)
 //   KEYS    typed once the terminal is stalled, so that the program writes ("-": none)
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +37,8 @@ namespace {
 
 // Longest time a signal may take to end the run.
 constexpr double EndBoundSeconds = 1.0;
+// The exit code when the program was stalled too late (its file closed already).
+constexpr int TryAgain = 75;
 // Longest time to wait for the program to be at work or blocked.
 constexpr double StartBoundSeconds = 20.0;
 
@@ -59,6 +62,13 @@ pid_t Child = -1;
     waitpid(Child, nullptr, 0);
   }
   std::exit(1);
+}
+
+int StalledTooLate() {
+  std::fprintf(stderr, "the program closed its file before it was stalled: try again\n");
+  kill(Child, SIGKILL);
+  waitpid(Child, nullptr, 0);
+  return TryAgain;
 }
 
 // Reads what the terminal has for us without waiting; appends it to seen.
@@ -179,24 +189,34 @@ int main(int argc, char** argv) {
   kill(Child, SIGSTOP);
   int status;
   if (waitpid(Child, &status, WUNTRACED) != Child || !WIFSTOPPED(status)) Fail("the program did not stop");
+  if (!HasOpenFile(opened)) return StalledTooLate();
   Drain(master, seen);
   if (stall == "stopped") {
     if (tcflow(slave, TCOOFF) != 0) Fail("tcflow");
   } else {
-    // Another writer fills the output queue up to the last byte.
+    // Another writer fills the output queue up to the last byte. The kernel
+    // moves bytes on to the reading side's own buffer a moment later, making
+    // room again: the queue is full once no room has come for a while.
     const int filler = open(slaveName, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (filler < 0) Fail("cannot open the filler");
     char block[512];
     std::memset(block, 'x', sizeof block);
-    while (write(filler, block, sizeof block) > 0 || errno == EINTR) {
-    }
-    while (write(filler, block, 1) > 0) {
-    }
+    struct pollfd room = {filler, POLLOUT, 0};
+    do {
+      while (write(filler, block, sizeof block) > 0) {
+      }
+      while (write(filler, block, 1) > 0) {
+      }
+    } while (poll(&room, 1, 100) > 0);
     close(filler);
   }
 
   double signalledAt;
   if (blocked) {
+    // Held longer than the 40 ms between two screen updates, so an update is
+    // due as soon as the program runs again.
+    struct timespec hold = {0, 60 * 1000 * 1000};
+    nanosleep(&hold, nullptr);
     kill(Child, SIGCONT);
     if (std::strcmp(keys, "-") != 0) {
       if (write(master, keys, std::strlen(keys)) < 0) Fail("cannot type");
@@ -207,7 +227,7 @@ int main(int argc, char** argv) {
       if (waitpid(Child, nullptr, WNOHANG) == Child) Fail("the program ended before it blocked");
       Pause();
     }
-    if (!HasOpenFile(opened)) Fail("the program closed its file before it blocked: the run was too short");
+    if (!HasOpenFile(opened)) return StalledTooLate();
     signalledAt = Now();
     kill(Child, signal);
   } else {

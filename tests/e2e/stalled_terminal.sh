@@ -30,8 +30,15 @@ for program in musterly musterly-config; do
         [ "$signal" = INT ] && code=255
         what="$program, terminal $stall, SIG$signal while $when"
         if [ "$program" = musterly ]; then
-          (cd "$WORK/board" && "$HELPER" "$stall" "$when" "$number" "$code" "" \
-            "$WORK/board/TEXT/" - "$MUSTERLY") || fail "$what"
+          # A run the helper stalled too late (its list renamed already) is run again.
+          for attempt in 1 2 3; do
+            rc=0
+            (cd "$WORK/board" && "$HELPER" "$stall" "$when" "$number" "$code" "" \
+              "$WORK/board/TEXT/" - "$MUSTERLY") || rc=$?
+            [ "$rc" = 75 ] || break
+            cp "$WORK/old.msg" "$WORK/board/TEXT/MUSTERLY.MSG"
+          done
+          [ "$rc" = 0 ] || fail "$what"
           cmp -s "$WORK/board/TEXT/MUSTERLY.MSG" "$WORK/old.msg" || fail "$what: the previous list was changed"
           [ "$(ls -A "$WORK/board/TEXT")" = MUSTERLY.MSG ] || fail "$what: left behind: $(ls -A "$WORK/board/TEXT")"
         else

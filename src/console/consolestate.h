@@ -41,6 +41,9 @@ struct ConsoleState {
   bool NoticeShown;    // the too-small notice is what the terminal shows
   bool TimedPresents;  // grid writes bring the terminal up to date now and then
   bool Interrupted;    // the program ends for the interrupt key
+  bool EndingForSignal;  // a signal ends the run: a terminal that takes nothing is waited for only briefly
+  bool Closing;        // the console is closing: a signal no longer cuts its end short
+  int OutputFd;        // where terminal output goes: a non-blocking descriptor of its own, else standard output
   char Report[40];     // the run-time error report shown, repeated on the shell's screen
   size_t ReportLength;
   int TerminalColumns;
@@ -161,6 +164,11 @@ extern const ConsoleDevice PlainDevice;     // a transcript on standard output a
 // Puts the terminal on standard input (now in mode saved) into raw mode,
 // entered in the undo list.
 void EnterRawMode(const struct termios& saved);
+// Opens the terminal's own output descriptor (Console.OutputFd); standard
+// output stays in use when it cannot be opened.
+void OpenTerminalOutput();
+// Closes it again.
+void CloseTerminalOutput();
 
 // Plain devices (transcript.cpp).
 // Prints the grid as plain text through the device.

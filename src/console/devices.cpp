@@ -3,6 +3,7 @@
 // transcript at the end). Both read keys from standard input and wait on the
 // signal pipe, so a signal wakes every wait at once.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -12,29 +13,60 @@
 
 namespace {
 
-DeviceWrite WriteStandardOutput(const char* data, size_t count) {
+// How long the end of a run that a signal ends waits for a terminal that
+// takes nothing before it gives the rest of its output up.
+constexpr int EndingWaitMs = 250;
+
+enum OutputWait { OutputReady, OutputSignalled, OutputGivenUp };
+
+// Waits until the output takes bytes again, beside the signal pipe, so a
+// termination signal ends the wait whenever it comes.
+OutputWait WaitForOutput(int fd) {
+  struct pollfd fds[2] = {{fd, POLLOUT, 0}, {SignalPipe(), POLLIN, 0}};
+  const nfds_t count = SignalPipe() >= 0 ? 2 : 1;
+  const int timeoutMs = Console.EndingForSignal ? EndingWaitMs : -1;
+  for (;;) {
+    const int ready = poll(fds, count, timeoutMs);
+    if (NotedSignal != 0) return OutputSignalled;
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return OutputGivenUp;
+    // Other signals (a resize, a continue) keep their notes for the flow.
+    if (count == 2 && fds[1].revents != 0) DrainSignalPipe();
+    if (fds[0].revents != 0) return OutputReady;
+  }
+}
+
+// A terminal paused with Ctrl-S, or one whose program has stopped reading,
+// takes nothing: the output waits for it, and a termination signal gives up
+// the rest of the output and ends the run, even when it came before the write
+// (the descriptor does not block, so the wait is always the poll beside the
+// signal pipe) or in the middle of a write that had sent part of its bytes.
+DeviceWrite WriteDescriptor(int fd, const char* data, size_t count) {
   while (count > 0) {
-    const ssize_t put = write(STDOUT_FILENO, data, count);
+    const ssize_t put = write(fd, data, count);
     if (put > 0) {
       data += put;
       count -= static_cast<size_t>(put);
       continue;
     }
     if (put < 0 && errno == EINTR) {
-      // A terminal paused with Ctrl-S takes nothing: a termination signal
-      // gives up the rest of the output and ends the run.
       if (NotedSignal == 0) continue;
       return WriteInterrupted;
     }
     if (put < 0 && errno == EAGAIN) {
-      struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&out, 1, 1000) > 0) continue;
+      if (NotedSignal != 0) return WriteInterrupted;
+      const OutputWait wait = WaitForOutput(fd);
+      if (wait == OutputReady) continue;
+      if (wait == OutputSignalled) return WriteInterrupted;
     }
-    // The terminal is gone (or will not take bytes).
+    // The output is gone (or will not take bytes).
     return WriteGone;
   }
   return WriteDone;
 }
+
+DeviceWrite WriteStandardOutput(const char* data, size_t count) { return WriteDescriptor(STDOUT_FILENO, data, count); }
+
+DeviceWrite WriteTerminal(const char* data, size_t count) { return WriteDescriptor(Console.OutputFd, data, count); }
 
 DeviceRead ReadStandardInput(uint8_t* bytes, size_t capacity, int timeoutMs, size_t& got) {
   got = 0;
@@ -80,12 +112,30 @@ void DiscardNothing() {}
 }  // namespace
 
 const ConsoleDevice TerminalDevice = {
-    WriteStandardOutput, ReadStandardInput, WaitOnSignals, StandardOutputSize, DiscardTyped, true, false,
+    WriteTerminal, ReadStandardInput, WaitOnSignals, StandardOutputSize, DiscardTyped, true, false,
 };
 
 const ConsoleDevice PlainDevice = {
     WriteStandardOutput, ReadStandardInput, WaitOnSignals, StandardOutputSize, DiscardNothing, false, false,
 };
+
+// A second open file description of the terminal, so that not blocking
+// changes nothing for the shell or anyone else who shares standard output.
+void OpenTerminalOutput() {
+  Console.OutputFd = STDOUT_FILENO;
+  const int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  if (isatty(fd)) {
+    Console.OutputFd = fd;
+  } else {
+    close(fd);
+  }
+}
+
+void CloseTerminalOutput() {
+  if (Console.OutputFd != STDOUT_FILENO) close(Console.OutputFd);
+  Console.OutputFd = STDOUT_FILENO;
+}
 
 void EnterRawMode(const struct termios& saved) {
   // Like cfmakeraw, but ISIG stays so Ctrl-C, Ctrl-Z and Ctrl-\ still send

@@ -34,6 +34,7 @@ void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
   grid.Background = 0;
   Console.Device = device;
   Console.Options = options;
+  Console.OutputFd = STDOUT_FILENO;
   Console.SentColors = UnknownColors;
   for (auto& row : Console.Front) {
     for (uint16_t& cell : row) cell = UnknownCell;
@@ -96,6 +97,7 @@ bool OpenConsole(const ConsoleOptions& options) {
   }
   AttachConsole(terminal ? TerminalDevice : PlainDevice, options);
   if (terminal) {
+    OpenTerminalOutput();
     Console.TimedPresents = true;
     StartPresentClock();
   }
@@ -106,6 +108,7 @@ bool OpenConsole(const ConsoleOptions& options) {
 
 void CloseConsole() {
   if (!Console.Open) return;
+  Console.Closing = true;
   if (Console.Device.Terminal) {
     const bool leavesAlternate = Console.AltScreen;
     PresentConsole();
@@ -122,6 +125,7 @@ void CloseConsole() {
   } else {
     WriteTranscript();
   }
+  CloseTerminalOutput();
   ForgetUndo();
   RemoveSignalHandlers();
   Console.Open = false;

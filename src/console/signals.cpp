@@ -138,6 +138,7 @@ void DrainSignalPipe() {
 void EndForSignal() {
   const int signal = NotedSignal == 0 ? SIGINT : NotedSignal;
   NotedSignal = 0;
+  Console.EndingForSignal = true;
   DiscardKeys();
   if (signal == SIGINT) {
     Console.Interrupted = true;

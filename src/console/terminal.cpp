@@ -209,9 +209,10 @@ void FlushOutput() {
   if (count == 0 || Console.OutputDead) return;
   const DeviceWrite result = Console.Device.Write(Console.Output, count);
   if (result == WriteDone) return;
-  // Nothing more is sent for good; a termination signal ends the run now.
+  // Nothing more is sent for good; a termination signal ends the run now,
+  // unless the console is closing already (its end restores the terminal).
   Console.OutputDead = true;
-  if (result == WriteInterrupted) CheckInterrupt();
+  if (result == WriteInterrupted && !Console.Closing) CheckInterrupt();
 }
 
 void QueryTerminalSize() {

@@ -1,11 +1,16 @@
 #include "host.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "scratch.h"
 
@@ -206,6 +211,78 @@ TEST(ReplaceFile, AnEarlyEndLeavesTheOldFileAndNoTemporary) {
   chmod("LIST.MSG", 0444);
   EXPECT_EQ(BeginReplace("list.msg", 8, file), DosAccessDenied);
   EXPECT_EQ(BeginReplace("nofolder\\list.msg", 17, file), DosPathNotFound);
+}
+
+namespace {
+
+// The temporaries of LIST.MSG in the working folder.
+std::vector<std::string> TempsOfList() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    const std::string name = entry.path().filename();
+    if (name.rfind(".LIST.MSG.", 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// A run that holds its named temporary, stopped at a known moment in another
+// process, while a second run begins on the same list: the second run leaves
+// the first's temporary alone (its lock is held), and the first then commits.
+TEST(ReplaceFile, ALiveRunsTemporaryIsNeverTakenForAStaleOne) {
+  struct Case {
+    const char* Name;
+    bool Unnamed;       // the first run's file starts unnamed and is named at the commit
+    bool StopAtRename;  // stopped in the commit just before the rename: the file is closed, only its lock is held
+  } cases[] = {
+      {"named at once, stopped while writing", false, false},
+      {"named at once, stopped before the rename", false, true},
+      {"named in the commit, stopped before the rename", true, true},
+  };
+  const std::string list = "the first run's list";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchFolder scratch;
+    WriteFileBytes("LIST.MSG", "old list");
+    ClearFault();
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+      static ReplaceFile file;
+      // Without unnamed files the new file gets its temporary name at once.
+      if (!c.Unnamed) InjectFault(CallCreate, 1, EOPNOTSUPP, 0);
+      if (Failed(BeginReplace("LIST.MSG", 8, file)) || Failed(AppendReplace(file, list.data(), list.size()))) _exit(10);
+      if (c.StopAtRename) {
+        InjectFault(CallRename, 1, 0, SIGSTOP);  // SIGSTOP is never held back
+      } else {
+        raise(SIGSTOP);
+      }
+      _exit(Failed(CommitReplace(file)) ? 11 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the first run ended with " << status;
+    const std::vector<std::string> held = TempsOfList();
+    ASSERT_EQ(held.size(), 1u);
+
+    static ReplaceFile second;
+    InjectFault(CallCreate, 1, EOPNOTSUPP, 0);
+    const IoResult begun = BeginReplace("LIST.MSG", 8, second);
+    ClearFault();
+    const std::vector<std::string> during = TempsOfList();
+    AbandonReplace(second);
+    kill(first, SIGCONT);
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+
+    EXPECT_EQ(begun, DosOk);
+    EXPECT_EQ(during.size(), 2u);
+    EXPECT_TRUE(std::find(during.begin(), during.end(), held[0]) != during.end()) << "the live temporary was removed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run's commit failed: " << status;
+    EXPECT_EQ(ReadFileBytes("LIST.MSG"), list);
+    EXPECT_EQ(TempsOfList(), std::vector<std::string>{});
+  }
 }
 
 TEST(RuntimeError, ReportIsThreeDigitsAndTwoHexGroups) {

@@ -40,7 +40,9 @@ void WriteFailureStep() {
   size_t done = 0;
   while (done < length) {
     const ssize_t put = write(STDERR_FILENO, line + done, length - done);
-    if (put < 0 && errno == EINTR) continue;
+    // A signal while a stopped terminal holds the line back gives the line up:
+    // the run is ending, and it must not wait for the terminal to go on.
+    if (put < 0 && errno == EINTR && NotedSignal == 0) continue;
     if (put <= 0) return;
     done += static_cast<size_t>(put);
   }

@@ -55,12 +55,13 @@ size_t UsersFileDosName(const BbsConfigRecord& config, char (&name)[JoinedNameCa
   return JoinDosName(BbsText(config, BbsConfigOffsets::DataPath), LiteralText(UsersFileName), name);
 }
 
-IoResult LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config) {
+IoResult LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config, FileIdentity* identity) {
   char name[JoinedNameCapacity];
   size_t length = ConfigFileDosName(settings, name);
   HostFile file;
   const IoResult opened = OpenForReading(name, length, file);
   if (Failed(opened)) return AtPlace(opened, PlaceConfigOpen);
+  if (identity != nullptr) *identity = file.Identity;
   const IoResult result = ReadAt(file, 0, config.Bytes, sizeof(config.Bytes));
   CloseFile(file);
   return AtPlace(result, PlaceConfigRead);

@@ -158,7 +158,7 @@ size_t ConfigFileDosName(const SettingsRecord& settings, char (&name)[JoinedName
 size_t UsersFileDosName(const BbsConfigRecord& config, char (&name)[JoinedNameCapacity]);
 // Loads CONFIG.TG from the settings' ConfigPath. A file that cannot be opened
 // fails at PlaceConfigOpen, a short one (100) at PlaceConfigRead.
-IoResult LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config);
+IoResult LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config, FileIdentity* identity = nullptr);
 // Opens DataPath + "users.dat" for reading; failure ends the program with the report.
 void OpenUsers(const BbsConfigRecord& config);
 // True when the user file's byte position is at or beyond its size.
@@ -203,6 +203,10 @@ struct GeneratorState {
   int32_t Total;     // users listed
   ReadBuffer Users;  // USERS.DAT
   ReplaceFile List;  // the list file, renamed over the old one when complete
+  // The files the list is made from, which it may never replace: MUSTERLY.CFG
+  // and CONFIG.TG as they were read, USERS.DAT as found when the list begins.
+  FileIdentity Inputs[3];
+  size_t InputCount;
 };
 
 // The state of the run.

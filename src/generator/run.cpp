@@ -92,19 +92,13 @@ void ListUsers(const UserRecord* users, size_t count) {
 
 // Creates the list file, which may never be one of the run's inputs.
 void BeginList() {
-  const SettingsRecord& settings = Generator.Settings;
-  FileIdentity inputs[3];
-  size_t inputCount = 0;
+  GeneratorState& run = Generator;
   char name[JoinedNameCapacity];
-  size_t length = std::strlen(SettingsFileName);
-  if (IdentifyFile(SettingsFileName, length, inputs[inputCount])) ++inputCount;
-  length = ConfigFileDosName(settings, name);
-  if (IdentifyFile(name, length, inputs[inputCount])) ++inputCount;
-  length = UsersFileDosName(Generator.BbsConfig, name);
-  if (IdentifyFile(name, length, inputs[inputCount])) ++inputCount;
-  length = JoinDosName(BbsText(Generator.BbsConfig, BbsConfigOffsets::ListPath),
-                       TextView{settings.OutputFile.Chars, TextLength(settings.OutputFile)}, name);
-  CheckIo(BeginReplace(name, length, Generator.List, inputs, inputCount), PlaceListCreate);
+  size_t length = UsersFileDosName(run.BbsConfig, name);
+  if (IdentifyFile(name, length, run.Inputs[run.InputCount])) ++run.InputCount;
+  length = JoinDosName(BbsText(run.BbsConfig, BbsConfigOffsets::ListPath),
+                       TextView{run.Settings.OutputFile.Chars, TextLength(run.Settings.OutputFile)}, name);
+  CheckIo(BeginReplace(name, length, run.List, run.Inputs, run.InputCount), PlaceListCreate);
 }
 
 }  // namespace
@@ -116,10 +110,11 @@ int RunGenerator() {
 
   ClearFailure();
 
-  const IoResult settings = LoadSettings(SettingsFileName, run.Settings);
+  run.InputCount = 0;
+  const IoResult settings = LoadSettings(SettingsFileName, run.Settings, &run.Inputs[run.InputCount++]);
   if (settings.Place == PlaceSettingsOpen) return ReportAccessError("MUSTERLY.CFG", 1);
   CheckIo(settings);
-  const IoResult config = LoadBbsConfig(run.Settings, run.BbsConfig);
+  const IoResult config = LoadBbsConfig(run.Settings, run.BbsConfig, &run.Inputs[run.InputCount++]);
   if (config.Place == PlaceConfigOpen) return ReportAccessError("CONFIG.TG", 2);
   CheckIo(config);
 

@@ -71,6 +71,7 @@ IoResult OpenMapped(HostFile& file, int flags) {
     return RecordFileFailure(file, DosAccessDenied, "%s is in the file's place", KindOf(info));
   }
   file.Fd = fd;
+  file.Identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
   return IoOk;
 }
 

@@ -138,6 +138,7 @@ IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char 
 // An open host file, with the names it was opened by for the failure record.
 struct HostFile {
   int Fd = -1;
+  FileIdentity Identity = {};  // of the file opened, taken when it was opened
   char DosName[DosNameLimit + 1] = {};
   char Path[HostPathCapacity] = {};
 };

@@ -33,10 +33,11 @@ IoResult WriteRecord(HostFile& file, const SettingsRecord& settings, uint32_t pl
 
 }  // namespace
 
-IoResult LoadSettings(const char* path, SettingsRecord& settings) {
+IoResult LoadSettings(const char* path, SettingsRecord& settings, FileIdentity* identity) {
   HostFile file;
   const IoResult opened = OpenForReadWrite(path, std::strlen(path), file);
   if (Failed(opened)) return AtPlace(opened, PlaceSettingsOpen);
+  if (identity != nullptr) *identity = file.Identity;
   const IoResult result = ReadAt(file, 0, &settings, sizeof settings);
   CloseFile(file);
   return AtPlace(result, PlaceSettingsRead);

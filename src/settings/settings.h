@@ -108,7 +108,7 @@ enum SettingsPlace : uint32_t {
 // Opens the existing file for reading and writing and reads the record. A file
 // that cannot be opened fails at PlaceSettingsOpen, a short one (100) at
 // PlaceSettingsRead.
-IoResult LoadSettings(const char* path, SettingsRecord& settings);
+IoResult LoadSettings(const char* path, SettingsRecord& settings, FileIdentity* identity = nullptr);
 // Creates (truncating) the file and writes the record.
 IoResult CreateSettings(const char* path, const SettingsRecord& settings);
 // Writes the record over the first 87 bytes of the existing file, leaving any

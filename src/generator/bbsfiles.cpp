@@ -55,6 +55,12 @@ size_t UsersFileDosName(const BbsConfigRecord& config, char (&name)[JoinedNameCa
   return JoinDosName(BbsText(config, BbsConfigOffsets::DataPath), LiteralText(UsersFileName), name);
 }
 
+size_t ListFileDosName(const BbsConfigRecord& config, const SettingsRecord& settings,
+                       char (&name)[JoinedNameCapacity]) {
+  return JoinDosName(BbsText(config, BbsConfigOffsets::ListPath),
+                     TextView{settings.OutputFile.Chars, TextLength(settings.OutputFile)}, name);
+}
+
 IoResult LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config, FileIdentity* identity) {
   char name[JoinedNameCapacity];
   size_t length = ConfigFileDosName(settings, name);

@@ -156,6 +156,9 @@ size_t JoinDosName(TextView folder, TextView file, char (&name)[JoinedNameCapaci
 // (DataPath + "users.dat"); each returns the name's length.
 size_t ConfigFileDosName(const SettingsRecord& settings, char (&name)[JoinedNameCapacity]);
 size_t UsersFileDosName(const BbsConfigRecord& config, char (&name)[JoinedNameCapacity]);
+// The list file's DOS name: CONFIG.TG's ListPath followed by the settings' OutputFile.
+size_t ListFileDosName(const BbsConfigRecord& config, const SettingsRecord& settings,
+                       char (&name)[JoinedNameCapacity]);
 // Loads CONFIG.TG from the settings' ConfigPath. A file that cannot be opened
 // fails at PlaceConfigOpen, a short one (100) at PlaceConfigRead.
 IoResult LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config, FileIdentity* identity = nullptr);

@@ -96,8 +96,7 @@ void BeginList() {
   char name[JoinedNameCapacity];
   size_t length = UsersFileDosName(run.BbsConfig, name);
   if (IdentifyFile(name, length, run.Inputs[run.InputCount])) ++run.InputCount;
-  length = JoinDosName(BbsText(run.BbsConfig, BbsConfigOffsets::ListPath),
-                       TextView{run.Settings.OutputFile.Chars, TextLength(run.Settings.OutputFile)}, name);
+  length = ListFileDosName(run.BbsConfig, run.Settings, name);
   CheckIo(BeginReplace(name, length, run.List, run.Inputs, run.InputCount), PlaceListCreate);
 }
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char ConfigFileName[] = "config.tg";
-
 const char* DosErrorText(int error) {
   switch (error) {
     case DosFileNotFound: return "file not found";
@@ -93,17 +91,14 @@ bool FindListFile(ListSource& source, char (&message)[1024]) {
     return false;
   }
   char name[JoinedNameCapacity];
-  size_t length = JoinDosName(TextView{settings.ConfigPath.Chars, TextLength(settings.ConfigPath)},
-                              TextView{reinterpret_cast<const uint8_t*>(ConfigFileName), sizeof ConfigFileName - 1},
-                              name);
+  size_t length = ConfigFileDosName(settings, name);
   result = ReadDosFile(name, length, config.Bytes, sizeof config.Bytes);
   if (result != DosOk) {
     DescribeFailure(message, "CONFIG.TG", name, length, result);
     AppendText(message, " (see ConfigPath in MUSTERLY.CFG)");
     return false;
   }
-  length = JoinDosName(BbsText(config, BbsConfigOffsets::ListPath),
-                       TextView{settings.OutputFile.Chars, TextLength(settings.OutputFile)}, name);
+  length = ListFileDosName(config, settings, name);
   result = MapDosName(name, length, false, source.Path).Error;
   if (result != DosOk) {
     DescribeFailure(message, "the list", name, length, result);

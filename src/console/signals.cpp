@@ -27,7 +27,6 @@ struct SavedAction {
 SavedAction Saved[16];
 int SavedCount = 0;
 
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // Signals a sysop (or the system) sends to end a run: each ends it the same
 // clean way. Those a shell or nohup may have set to be ignored stay ignored.
 constexpr int EndingSignals[] = {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};

@@ -310,8 +310,6 @@ IoResult SetOwnerAndMode(ReplaceFile& file) {
 }
 
 // Holds back every signal but a crash's.
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
 void HoldSignals(sigset_t& previous) {
   sigset_t held;
   sigfillset(&held);

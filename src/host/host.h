@@ -84,6 +84,8 @@ void WriteFailureAtEnd(const char* program);
 // host's calls then end the program through the signal end the console
 // installs (nothing is retried once a termination signal is noted).
 extern volatile sig_atomic_t NotedSignal;
+// The signals of a crash: never held back, and handled only to restore the terminal.
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // Installs what ends the program for a noted signal (nullptr: end with 128 + n).
 void SetSignalEnd(void (*end)());
 // Ends the program through the signal end when a signal is noted and the

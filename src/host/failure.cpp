@@ -15,22 +15,9 @@ namespace {
 
 const char* FailureProgram = "";
 
-// Appends text with every byte outside printable ASCII as \xNN; stops short of
-// the capacity (room is kept for the line end).
-void AppendShown(char (&line)[FailureLineCapacity], size_t& length, const char* text, bool upper = false) {
-  static const char Hex[] = "0123456789ABCDEF";
-  for (const char* at = text; *at != '\0'; ++at) {
-    if (length + 4 + 2 > sizeof line) return;
-    const auto byte = static_cast<unsigned char>(*at);
-    if (byte >= 0x20 && byte < 0x7F) {
-      line[length++] = upper && byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : static_cast<char>(byte);
-    } else {
-      line[length++] = '\\';
-      line[length++] = 'x';
-      line[length++] = Hex[byte >> 4];
-      line[length++] = Hex[byte & 0x0F];
-    }
-  }
+// Appends text shown printable, room kept for the line end.
+void AppendShown(char (&line)[FailureLineCapacity], const char* text) {
+  AppendPrintable(line, sizeof line - 1, text, std::strlen(text));
 }
 
 void WriteFailureStep() {
@@ -89,25 +76,50 @@ const char* HostReason(int err) {
 
 size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity]) {
   if (!LastFailure.Recorded) return 0;
-  size_t length = 0;
-  AppendShown(text, length, program);
-  AppendShown(text, length, ": ");
+  text[0] = '\0';
+  AppendShown(text, program);
+  AppendShown(text, ": ");
   // The file as the screen names it: the name's last part, upper-cased.
   const char* name = LastFailure.DosName;
   for (const char* at = name; *at != '\0'; ++at) {
     if (*at == '\\' || *at == '/' || (at == name + 1 && *at == ':')) name = at + 1;
   }
   if (*name != '\0') {
-    AppendShown(text, length, name, true);
-    AppendShown(text, length, ": ");
+    char upper[sizeof LastFailure.DosName];
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i) upper[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    upper[i] = '\0';
+    AppendShown(text, upper);
+    AppendShown(text, ": ");
   }
-  AppendShown(text, length, LastFailure.DosName);
-  AppendShown(text, length, " -> ");
-  AppendShown(text, length, LastFailure.HostPath);
-  AppendShown(text, length, ": ");
-  AppendShown(text, length, LastFailure.Reason);
+  AppendShown(text, LastFailure.DosName);
+  AppendShown(text, " -> ");
+  AppendShown(text, LastFailure.HostPath);
+  AppendShown(text, ": ");
+  AppendShown(text, LastFailure.Reason);
+  size_t length = std::strlen(text);
   text[length++] = '\n';
   return length;
+}
+
+void AppendPrintable(char* text, size_t capacity, const void* bytes, size_t count) {
+  static const char Hex[] = "0123456789ABCDEF";
+  const auto* from = static_cast<const uint8_t*>(bytes);
+  size_t length = std::strlen(text);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t byte = from[i];
+    const bool plain = byte >= 0x20 && byte < 0x7F;
+    if (length + (plain ? 1 : 4) + 1 > capacity) break;
+    if (plain) {
+      text[length++] = static_cast<char>(byte);
+    } else {
+      text[length++] = '\\';
+      text[length++] = 'x';
+      text[length++] = Hex[byte >> 4];
+      text[length++] = Hex[byte & 0x0F];
+    }
+  }
+  text[length] = '\0';
 }
 
 void WriteFailureAtEnd(const char* program) {

@@ -68,6 +68,10 @@ IoResult RecordFailure(DosError error, const char* dosName, size_t dosLength, co
                        const char* reason, ...) __attribute__((format(printf, 5, 6)));
 // The reason for an errno value, as the host words it (lower-case).
 const char* HostReason(int err);
+// Appends count bytes to the zero-terminated text (capacity bytes in all) as
+// printable ASCII, every other byte as \xNN, so no byte of a file or a name
+// reaches a terminal raw; stops at the last byte that fits whole.
+void AppendPrintable(char* text, size_t capacity, const void* bytes, size_t count);
 // The capacity of a failure line.
 constexpr size_t FailureLineCapacity = 8192;
 // Formats "PROGRAM: FILE: DOSNAME -> HOSTPATH: REASON" and a line end into text

@@ -51,7 +51,7 @@ void DescribeFailure(char (&message)[1024], const char* what, const char* name, 
   AppendText(message, what);
   if (name != nullptr) {
     AppendText(message, " (as ");
-    AppendSafeText(message, name, length);
+    AppendPrintable(message, sizeof message, name, length);
     AppendText(message, ")");
   }
   AppendText(message, ": ");
@@ -65,20 +65,6 @@ const char* BaseName(const char* path) {
 }
 
 }  // namespace
-
-void AppendSafeText(char (&message)[1024], const void* text, size_t length) {
-  const uint8_t* bytes = static_cast<const uint8_t*>(text);
-  size_t used = std::strlen(message);
-  for (size_t i = 0; i < length && used + 5 < sizeof message; ++i) {
-    const uint8_t byte = bytes[i];
-    if (byte >= 32 && byte < 127) {
-      message[used++] = static_cast<char>(byte);
-    } else {
-      used += static_cast<size_t>(std::snprintf(message + used, sizeof message - used, "\\x%02X", byte));
-    }
-  }
-  message[used] = 0;
-}
 
 bool FindListFile(ListSource& source, char (&message)[1024]) {
   source.BoardNameLength = 0;
@@ -141,7 +127,7 @@ bool MapListFile(const ListSource& source, MappedList& list, char (&message)[102
   }
   if (reason != nullptr) {
     if (fd >= 0) close(fd);
-    AppendSafeText(message, source.Path, std::strlen(source.Path));
+    AppendPrintable(message, sizeof message, source.Path, std::strlen(source.Path));
     AppendText(message, ": ");
     AppendText(message, reason);
     return false;

@@ -86,9 +86,6 @@ bool FindListFile(ListSource& source, char (&message)[1024]);
 bool MapListFile(const ListSource& source, MappedList& list, char (&message)[1024]);
 // Unmaps and closes.
 void UnmapListFile(MappedList& list);
-// Appends text to message as printable ASCII: other bytes as \xNN, so no byte
-// from a file or a command line reaches the terminal raw.
-void AppendSafeText(char (&message)[1024], const void* text, size_t length);
 
 // Standard output through a fixed buffer; a failed write is remembered.
 struct OutputStream {

@@ -83,5 +83,9 @@ void NewLine();
 // Waits for a key and returns one DOS key byte; extended keys arrive as 0
 // then the scan code on the next call.
 uint8_t GetKey();
+// True when a key is there for GetKey without waiting: one read already but
+// not yet taken (the rest of a sequence, an extended key's scan code), or
+// bytes the terminal has sent. Never waits.
+bool KeyWaiting();
 // Waits the given milliseconds (the screen is brought up to date first).
 void Pause(int milliseconds);

@@ -54,6 +54,13 @@ void DiscardKeys() {
   Console.Device.Discard();
 }
 
+bool KeyWaiting() {
+  CheckInterrupt();
+  if (Console.HeldKey || Console.PendingCount > 0) return true;
+  WaitForBytes(0);
+  return Console.PendingCount > 0;
+}
+
 uint8_t GetKey() {
   CheckInterrupt();
   if (Console.HeldKey) {

@@ -3,8 +3,6 @@
 // grid, so the terminal gets only glyphs and the viewer's own sequences. While
 // no key waits, the rest of the list is indexed a slice at a time so the status
 // line learns the total.
-#include <poll.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -41,11 +39,6 @@ constexpr uint8_t ScanPageDown = 0x51;
 constexpr int NameColor = 15;
 constexpr int TextColor = 7;
 constexpr int KeyColor = 9;
-
-bool KeyWaiting() {
-  struct pollfd in = {STDIN_FILENO, POLLIN, 0};
-  return poll(&in, 1, 0) != 0;
-}
 
 int64_t LastTop(const ListLayout& layout) {
   return layout.TotalRows > ListRows ? layout.TotalRows - ListRows : 0;

@@ -454,6 +454,20 @@ TEST_F(ConsoleTest, TerminalKeysArriveAsDosKeys) {
   }
 }
 
+TEST_F(ConsoleTest, KeyWaitingSeesKeysReadButNotYetTaken) {
+  OpenCaptureConsole(FullScreen, 80, 25);
+  EXPECT_FALSE(KeyWaiting());
+  // Two keys in one read: the second waits in the console, not in the terminal.
+  ScriptKeys(ESC "[Aq", 4);
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(GetKey(), 0);
+  EXPECT_TRUE(KeyWaiting());  // the scan code
+  EXPECT_EQ(GetKey(), 72);
+  EXPECT_TRUE(KeyWaiting());  // the q behind it
+  EXPECT_EQ(GetKey(), 'q');
+  EXPECT_FALSE(KeyWaiting());
+}
+
 TEST_F(ConsoleTest, GetKeyBringsTheScreenUpToDateFirst) {
   OwnScreen(FullScreen);
   PutText("Command (A-Q): ");

@@ -27,6 +27,20 @@ struct ConsoleGrid {
   uint8_t Background;  // 0..7
 };
 
+// Colour states of a terminal besides an attribute byte.
+constexpr int UnknownColors = -1;   // anything may be in force
+constexpr int DefaultColors = 256;  // the terminal's own colours (SGR 0)
+// The ANSI number (0-7) of a PC palette colour (0-7).
+int AnsiColor(int pcColor);
+// Room for the longest colour change, "ESC [ 0 ; 97 ; 47 m".
+constexpr size_t ColorChangeCapacity = 16;
+// The SGR sequence the terminal back end sends to go from the colours in
+// force (an attribute byte, UnknownColors or DefaultColors) to colors (an
+// attribute byte or DefaultColors): light grey on black goes out as the
+// terminal's own colours only when asked as DefaultColors, the bright
+// foregrounds as 90-97. Returns its length, 0 when nothing changes.
+size_t FormatColorChange(int sent, int colors, char (&text)[ColorChangeCapacity]);
+
 // What a program asks of the console.
 struct ConsoleOptions {
   // Keys are read raw from the terminal (Ctrl-Z then suspends the program

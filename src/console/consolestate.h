@@ -17,8 +17,6 @@ constexpr size_t PendingCapacity = 64;
 // A front cell the terminal may show anything in (never equal to a grid cell).
 constexpr uint16_t UnknownCell = 0xFFFF;
 // Colour states of the terminal besides an attribute byte.
-constexpr int UnknownColors = -1;   // anything may be in force
-constexpr int DefaultColors = 256;  // the terminal's own colours (SGR 0)
 // Grid writes between two looks at the clock.
 constexpr uint32_t ChangesPerClockCheck = 256;
 // Least time between two timed updates of the terminal.

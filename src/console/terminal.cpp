@@ -36,23 +36,12 @@ void SendNumber(int value) {
   SendBytes(digits, static_cast<size_t>(length));
 }
 
-// The PC numbers colours blue-green-red from bit 0, ANSI red-green-blue.
-int AnsiColor(int pcColor) { return (pcColor & 1) << 2 | (pcColor & 2) | (pcColor & 4) >> 2; }
-
 // Puts colours in force: an attribute byte or DefaultColors.
 void SendColors(int colors) {
-  if (colors == Console.SentColors) return;
-  if (colors == DefaultColors) {
-    SendText("\x1b[0m");
-  } else {
-    const int foreground = colors & 15;
-    const int background = colors >> 4 & 7;
-    SendText(Console.SentColors == UnknownColors ? "\x1b[0;" : "\x1b[");
-    SendNumber((foreground < 8 ? 30 : 90) + AnsiColor(foreground & 7));
-    SendText(";");
-    SendNumber(40 + AnsiColor(background));
-    SendText("m");
-  }
+  char text[ColorChangeCapacity];
+  const size_t length = FormatColorChange(Console.SentColors, colors, text);
+  if (length == 0) return;
+  SendBytes(text, length);
   Console.SentColors = colors;
 }
 
@@ -188,6 +177,22 @@ void PresentOwned() {
 }
 
 }  // namespace
+
+// The PC numbers colours blue-green-red from bit 0, ANSI red-green-blue.
+int AnsiColor(int pcColor) { return (pcColor & 1) << 2 | (pcColor & 2) | (pcColor & 4) >> 2; }
+
+size_t FormatColorChange(int sent, int colors, char (&text)[ColorChangeCapacity]) {
+  if (colors == sent) return 0;
+  if (colors == DefaultColors) {
+    std::memcpy(text, "\x1b[0m", 4);
+    return 4;
+  }
+  const int foreground = colors & 15;
+  const int background = colors >> 4 & 7;
+  const int length = std::snprintf(text, sizeof text, "%s%d;%dm", sent == UnknownColors ? "\x1b[0;" : "\x1b[",
+                                   (foreground < 8 ? 30 : 90) + AnsiColor(foreground & 7), 40 + AnsiColor(background));
+  return static_cast<size_t>(length);
+}
 
 void PrepareGlyphs() {
   for (int i = 0; i < 256; ++i) GlyphLength[i] = static_cast<uint8_t>(std::strlen(Cp437Utf8[i]));

@@ -15,12 +15,6 @@ namespace {
 
 // Rows laid out at a time while exporting.
 constexpr int ExportChunkRows = 64;
-// Colour states besides an attribute byte.
-constexpr int UnknownColors = -1;
-constexpr int DefaultColors = 256;
-
-// The PC numbers colours blue-green-red from bit 0, ANSI red-green-blue.
-int AnsiColor(int pcColor) { return (pcColor & 1) << 2 | (pcColor & 2) | (pcColor & 4) >> 2; }
 
 void EmitNumber(OutputStream& out, int value) {
   char digits[24];
@@ -28,20 +22,12 @@ void EmitNumber(OutputStream& out, int value) {
   Emit(out, digits, static_cast<size_t>(length));
 }
 
-// Colours as the console's terminal back end sends them: light grey on black
-// is the terminal's own colours (SGR 0), the bright foregrounds are 90-97.
+// Colours exactly as the console's terminal back end sends them.
 void EmitConsoleColors(OutputStream& out, int& sent, int colors) {
-  if (colors == sent) return;
-  if (colors == DefaultColors) {
-    Emit(out, "\x1b[0m");
-  } else {
-    Emit(out, sent == UnknownColors ? "\x1b[0;" : "\x1b[");
-    const int foreground = colors & 15;
-    EmitNumber(out, (foreground < 8 ? 30 : 90) + AnsiColor(foreground & 7));
-    Emit(out, ";");
-    EmitNumber(out, 40 + AnsiColor(colors >> 4 & 7));
-    Emit(out, "m");
-  }
+  char text[ColorChangeCapacity];
+  const size_t length = FormatColorChange(sent, colors, text);
+  if (length == 0) return;
+  Emit(out, text, length);
   sent = colors;
 }
 

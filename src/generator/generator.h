@@ -105,25 +105,33 @@ struct CalendarDay {
   uint32_t Day;    // 1..31
 };
 
-// The date of a day counted from 1970-01-01 (day 0) up to 24855, the last a
-// 32-bit time reaches; every fourth year is a leap year, which over that range
-// is the calendar. No loop: counted from 1 March 1968 instead, each block of
-// four years (1461 days) ends with its leap day, so the year in the block is
-// the day in it divided by 365 (3 for the leap day itself), and in a year
-// begun in March, month m (0 for March) begins on its day (153 m + 2) / 5.
-inline CalendarDay DayToDate(uint32_t days) {
-  const uint32_t fromMarch1968 = days + 671;  // 365 + 306 days to 1970-01-01
-  const uint32_t block = fromMarch1968 / 1461;
-  const uint32_t inBlock = fromMarch1968 % 1461;
-  const uint32_t year = (inBlock - inBlock / 1460) / 365;
+// Days from 1 March 1968 to 1 January 1970.
+constexpr uint32_t DaysFromMarch1968 = 365 + 306;
+// Days in a block of four years.
+constexpr uint32_t BlockLength = 4 * 365 + 1;
+
+// The date of a day counted from 1 March 1968 (day 0); every fourth year is a
+// leap year, which over the range of a 32-bit time is the calendar. No loop:
+// each block of four years from 1 March ends with its leap day, so the year in
+// the block is the day in it divided by 365 (3 for the leap day itself), and
+// in a year begun in March, month m (0 for March) begins on its day
+// (153 m + 2) / 5.
+constexpr CalendarDay DayFromMarch1968ToDate(uint32_t fromMarch1968) {
+  const uint32_t block = fromMarch1968 / BlockLength;
+  const uint32_t inBlock = fromMarch1968 % BlockLength;
+  const uint32_t year = (inBlock - inBlock / (BlockLength - 1)) / 365;
   const uint32_t inYear = inBlock - 365 * year;
   const uint32_t month = (5 * inYear + 2) / 153;
-  CalendarDay date;
+  CalendarDay date{};
   date.Day = inYear - (153 * month + 2) / 5 + 1;
   date.Month = month < 10 ? month + 3 : month - 9;
   date.Year = 1968 + 4 * block + year + (date.Month <= 2 ? 1 : 0);
   return date;
 }
+
+// The date of a day counted from 1970-01-01 (day 0) up to 24855, the last a
+// 32-bit time reaches.
+constexpr CalendarDay DayToDate(uint32_t days) { return DayFromMarch1968ToDate(days + DaysFromMarch1968); }
 
 // Turns seconds since 1970-01-01 00:00:00 into a date; 0 and below give the epoch.
 DateParts SecondsToDate(int32_t seconds);

@@ -136,12 +136,9 @@ uint8_t* PutUserCode(uint8_t* out, const UserLineCodes& codes, size_t field) {
   return out + codes.Lengths[field];
 }
 
-// The days of a block of four years counted from 1 March 1968, each with
-// its "MM/DD/" text and its years since 1968; the block ends with its leap
-// day (every fourth year leaps, which over the years a 32-bit time reaches
-// is the calendar). Months from March: 31, 30, 31, 30, 31, 31, 30, 31, 30,
-// 31, 31, then February, which takes January and February into the next year.
-constexpr uint32_t BlockLength = 4 * 365 + 1;
+// The days of the first block of four years from 1 March 1968, each with its
+// "MM/DD/" text and its years since 1968, made once at compile time from the
+// calendar conversion; every later block repeats them four years on.
 struct BlockDay {
   char MonthDay[6];
   uint8_t Years;
@@ -149,31 +146,22 @@ struct BlockDay {
 constexpr struct BlockDays {
   BlockDay Days[BlockLength];
   constexpr BlockDays() : Days() {
-    constexpr uint32_t fromMarch[12] = {31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 31, 28};
-    uint32_t i = 0;
-    for (uint32_t year = 0; year < 4; ++year) {
-      for (uint32_t m = 0; m < 12; ++m) {
-        const uint32_t month = m < 10 ? m + 3 : m - 9;
-        const uint32_t length = fromMarch[m] + (m == 11 && year == 3 ? 1 : 0);
-        for (uint32_t day = 1; day <= length; ++day, ++i) {
-          const char text[6] = {static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '/',
-                                static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10), '/'};
-          for (int k = 0; k < 6; ++k) Days[i].MonthDay[k] = text[k];
-          Days[i].Years = static_cast<uint8_t>(year + (month <= 2 ? 1 : 0));
-        }
-      }
+    for (uint32_t i = 0; i < BlockLength; ++i) {
+      const CalendarDay date = DayFromMarch1968ToDate(i);
+      const char text[6] = {static_cast<char>('0' + date.Month / 10), static_cast<char>('0' + date.Month % 10), '/',
+                            static_cast<char>('0' + date.Day / 10), static_cast<char>('0' + date.Day % 10), '/'};
+      for (int k = 0; k < 6; ++k) Days[i].MonthDay[k] = text[k];
+      Days[i].Years = static_cast<uint8_t>(date.Year - 1968);
     }
   }
 } DaysOfBlock;
-// Days from 1 March 1968 to 1 January 1970.
-constexpr uint32_t EpochInBlock = 365 + 306;
 
 // Writes the MM/DD/YY text of a last call to out (room for 8); returns its
 // length. Month and day have two digits, a leading zero when needed; the
 // year is written without its first two characters (1996 -> "96"): every
 // year a 32-bit time reaches has four digits.
 size_t PutLastCall(uint8_t* out, int32_t seconds) {
-  const uint32_t days = (seconds > 0 ? static_cast<uint32_t>(seconds) / 86400 : 0) + EpochInBlock;
+  const uint32_t days = (seconds > 0 ? static_cast<uint32_t>(seconds) / 86400 : 0) + DaysFromMarch1968;
   const uint32_t block = days / BlockLength;
   const BlockDay& day = DaysOfBlock.Days[days % BlockLength];
   std::memcpy(out, day.MonthDay, 6);

@@ -59,22 +59,11 @@ int EndCode(Action action) {
   return -1;
 }
 
-// Standard output goes to a file while this lives.
-struct StdoutToFile {
+// Standard output goes to a file in a scratch folder while this lives.
+struct StdoutInScratch {
   ScratchFolder Folder;
-  int Saved;
-  StdoutToFile() {
-    std::fflush(stdout);
-    Saved = dup(STDOUT_FILENO);
-    int fd = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-  }
+  StdoutToFile Redirect{"stdout.txt"};
   std::string Text() const { return ReadFileBytes(Folder.Path + "/stdout.txt"); }
-  ~StdoutToFile() {
-    dup2(Saved, STDOUT_FILENO);
-    close(Saved);
-  }
 };
 
 class ConsoleTest : public ::testing::Test {
@@ -542,7 +531,7 @@ TEST_F(ConsoleTest, TheEditorsReportIsRepeatedOnTheShellsScreen) {
 }
 
 TEST_F(ConsoleTest, WithoutATerminalTheGridIsPrintedAtTheEnd) {
-  StdoutToFile out;
+  StdoutInScratch out;
   ASSERT_TRUE(OpenConsole(Flowing));
   NewLine();
   PutText("MUSTERLY v1.02 - Error   ");
@@ -561,7 +550,7 @@ TEST_F(ConsoleTest, WithoutATerminalTheGridIsPrintedAtTheEnd) {
 TEST_F(ConsoleTest, EditorWithoutATerminalChangesNothing) {
   OpenMemoryConsole();
   PutText("kept");
-  StdoutToFile out;
+  StdoutInScratch out;
   EXPECT_FALSE(OpenConsole(FullScreen));
   EXPECT_EQ(RowText(1), "kept");
   // The memory console's report writer is still the one in force.
@@ -587,7 +576,7 @@ TEST_F(ConsoleTest, SignalsEndThroughTheCleanPath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.Signal));
     signal(c.Signal, SIG_DFL);
-    StdoutToFile out;
+    StdoutInScratch out;
     ASSERT_TRUE(OpenConsole(Flowing));
     PutText("work");
     raise(c.Signal);

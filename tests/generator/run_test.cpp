@@ -330,21 +330,17 @@ TEST(Screen, ProgressNumbersGrowOverEachOther) {
 // Runs the program as main does without a terminal (standard output to a
 // file) and returns the transcript it prints at the end.
 std::string RunMusterlyTranscript(int& code) {
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  const int fd = open("transcript.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(fd, STDOUT_FILENO);
-  close(fd);
   code = -1;
-  if (OpenConsole(GeneratorConsole)) {
-    try {
-      EndProgram(RunGenerator());
-    } catch (const ProgramEnded& ended) {
-      code = ended.Code;
+  {
+    StdoutToFile out("transcript.txt");
+    if (OpenConsole(GeneratorConsole)) {
+      try {
+        EndProgram(RunGenerator());
+      } catch (const ProgramEnded& ended) {
+        code = ended.Code;
+      }
     }
   }
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
   return ReadFileBytes("transcript.txt");
 }
 
@@ -534,22 +530,6 @@ TEST(Failures, TheListIsNeverOneOfTheInputs) {
   }
 }
 
-// Standard output goes to a file while this lives.
-struct TranscriptFile {
-  int Saved;
-  TranscriptFile() {
-    std::fflush(stdout);
-    Saved = dup(STDOUT_FILENO);
-    int fd = open("transcript.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-  }
-  ~TranscriptFile() {
-    dup2(Saved, STDOUT_FILENO);
-    close(Saved);
-  }
-};
-
 constexpr int EndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,
                                  SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU};
 
@@ -559,7 +539,7 @@ int RunMusterlyWithSignals(std::string& transcript) {
   for (int signal : EndingSignals) ::signal(signal, SIG_DFL);
   int code = -1;
   {
-    TranscriptFile out;
+    StdoutToFile out("transcript.txt");
     OpenConsole(GeneratorConsole);
     try {
       EndProgram(RunGenerator());

@@ -56,4 +56,20 @@ inline std::string ReadFileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Standard output goes to the file at path (created or emptied) while this lives.
+struct StdoutToFile {
+  int Saved;
+  explicit StdoutToFile(const char* path) {
+    std::fflush(stdout);
+    Saved = dup(STDOUT_FILENO);
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+  ~StdoutToFile() {
+    dup2(Saved, STDOUT_FILENO);
+    close(Saved);
+  }
+};
+
 inline bool FileExists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }

@@ -69,10 +69,6 @@ bool OpenConsole(const ConsoleOptions& options);
 void CloseConsole();
 // Sends the cells that changed to the terminal now.
 void PresentConsole();
-// True when a timed update of the terminal is due (a cheap clock look); a
-// program that writes often may skip screen writes no one would see. Always
-// false without a terminal: there only the final grid is shown.
-bool ConsoleUpdateDue();
 // Read access to the grid (tests, transcripts).
 const ConsoleGrid& ScreenGrid();
 

@@ -297,11 +297,9 @@ void PresentConsole() {
 }
 
 void PresentIfDue() {
-  if (ConsoleUpdateDue()) PresentConsole();
-}
-
-bool ConsoleUpdateDue() {
-  return Console.Open && Console.TimedPresents && MonotonicNs() - Console.LastPresentNs >= PresentIntervalNs;
+  if (Console.Open && Console.TimedPresents && MonotonicNs() - Console.LastPresentNs >= PresentIntervalNs) {
+    PresentConsole();
+  }
 }
 
 void ResumeScreen() {

@@ -104,7 +104,8 @@ static void RunCommand(uint8_t letter) {
   }
 }
 
-// Creates a missing (or unwritable) settings file with the defaults.
+// Creates a missing (or unwritable) settings file with the defaults; an
+// existing file is never replaced.
 static void CreateDefaultSettings() {
   NewLine();
   PutText("MUSTERLY Config v");
@@ -124,7 +125,12 @@ int RunEditor() {
   std::memset(&Editor, 0, sizeof(Editor));
   ClearFailure();
   const IoResult loaded = LoadSettings(SettingsFileName, Editor.Settings);
-  if (loaded.Place == PlaceSettingsOpen) {
+  // Only a file that is not there, or one refused for access (read-only,
+  // whose creation then fails with 5), is made anew. Any other failure (a
+  // file held by a file server for now, too many open files, a device error)
+  // ends the run with its report and leaves the file as it is.
+  const bool absentOrRefused = loaded == DosFileNotFound || loaded == DosAccessDenied;
+  if (loaded.Place == PlaceSettingsOpen && absentOrRefused) {
     CreateDefaultSettings();
   } else {
     CheckIo(loaded);

@@ -1,10 +1,8 @@
 // Buffered record reading and the list file that replaces its target only
 // when it is complete.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <cstring>
 
 #include "host.h"
+#include "internal/temps.h"
 
 namespace {
 
@@ -104,78 +103,6 @@ IoResult WriteOutReplace(ReplaceFile& file) {
 }
 
 
-// Temporary names: "." + the target's name + "." + six letters or digits.
-constexpr char TempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr size_t TempSuffixLength = 6;
-
-bool IsTempLetter(char c) { return c != '\0' && std::strchr(TempAlphabet, c) != nullptr; }
-
-bool MakeTempName(const char* base, char (&name)[256]) {
-  const size_t baseLength = std::strlen(base);
-  if (baseLength + 2 + TempSuffixLength >= sizeof name) return false;
-  uint8_t random[TempSuffixLength];
-  if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-    static uint64_t counter = 0;
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
-                   static_cast<uint64_t>(getpid()) << 40 ^ ++counter * 0x9E3779B97F4A7C15u;
-    for (uint8_t& byte : random) {
-      byte = static_cast<uint8_t>(mix);
-      mix = mix >> 8 | mix << 56;
-    }
-  }
-  name[0] = '.';
-  std::memcpy(name + 1, base, baseLength);
-  name[1 + baseLength] = '.';
-  for (size_t i = 0; i < TempSuffixLength; ++i) name[2 + baseLength + i] = TempAlphabet[random[i] % 62];
-  name[2 + baseLength + TempSuffixLength] = '\0';
-  return true;
-}
-
-bool IsTempNameOf(const char* name, const char* base) {
-  const size_t baseLength = std::strlen(base);
-  if (name[0] != '.' || std::strncmp(name + 1, base, baseLength) != 0 || name[1 + baseLength] != '.') return false;
-  const char* suffix = name + 2 + baseLength;
-  for (size_t i = 0; i < TempSuffixLength; ++i) {
-    if (!IsTempLetter(suffix[i])) return false;
-  }
-  return suffix[TempSuffixLength] == '\0';
-}
-
-// Waits for a lock; a noted signal ends the wait and the run. False when the
-// file cannot be locked at all.
-bool LockWaiting(int fd) {
-  while (flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
-    EndIfSignalNoted();
-  }
-  return true;
-}
-
-// Removes the target's temporaries whose lock is free: the run that made
-// each has ended without removing it. A live run holds the lock on its own.
-void RemoveStaleTemps(int dirFd, const char* base) {
-  int scanFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (scanFd < 0) return;
-  DIR* folder = fdopendir(scanFd);
-  if (folder == nullptr) {
-    close(scanFd);
-    return;
-  }
-  while (dirent* entry = readdir(folder)) {
-    if (!IsTempNameOf(entry->d_name, base)) continue;
-    int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      unlinkat(dirFd, entry->d_name, 0);
-    }
-    close(fd);
-  }
-  closedir(folder);
-}
-
 // Follows symbolic links from path to the final target, which need not exist
 // yet. Each link must belong to the caller or to root.
 IoResult FollowLinks(HostFile& file) {
@@ -204,23 +131,6 @@ IoResult FollowLinks(HostFile& file) {
   return RecordFileFailure(file, DosPathNotFound, "too many symbolic links");
 }
 
-// Splits a path into its folder and its last name. False when there is no name.
-bool SplitPath(const char* path, char (&dir)[HostPathCapacity], char (&name)[256]) {
-  const char* slash = std::strrchr(path, '/');
-  const char* base = slash == nullptr ? path : slash + 1;
-  const size_t baseLength = std::strlen(base);
-  if (baseLength == 0 || baseLength >= sizeof name) return false;
-  std::memcpy(name, base, baseLength + 1);
-  if (slash == nullptr) {
-    std::memcpy(dir, ".", 2);
-  } else {
-    const size_t dirLength = slash == path ? 1 : static_cast<size_t>(slash - path);
-    std::memcpy(dir, path, dirLength);
-    dir[dirLength] = '\0';
-  }
-  return true;
-}
-
 // True when the caller is a member of the group.
 bool InGroup(gid_t group) {
   if (group == getegid()) return true;
@@ -232,15 +142,6 @@ bool InGroup(gid_t group) {
   return false;
 }
 
-// Opens a file in the folder, through the fault seam; a noted signal ends an interrupted open.
-int OpenInFolder(int dirFd, const char* name, int flags) {
-  for (;;) {
-    const int fd = FaultDue(CallCreate) ? -1 : openat(dirFd, name, flags | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EINTR) return fd;
-    EndIfSignalNoted();
-  }
-}
-
 // Creates the new file: unnamed where the file system allows, else under a
 // fresh temporary name. Returns the descriptor, or -1 with errno.
 int CreateNewFile(ReplaceFile& file) {
@@ -250,19 +151,9 @@ int CreateNewFile(ReplaceFile& file) {
     // File systems and kernels without unnamed files say so in several ways.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return -1;
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (!MakeTempName(file.TargetName, file.TempName)) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    const int fd = OpenInFolder(file.DirFd, file.TempName, O_RDWR | O_CREAT | O_EXCL);
-    if (fd >= 0) {
-      file.Named = true;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
+  const int fd = CreateTempFile(file.DirFd, file.TargetName, file.TempName);
+  if (fd >= 0) file.Named = true;
+  return fd;
 }
 
 // Gives the unnamed new file a temporary name in its folder.
@@ -456,15 +347,20 @@ IoResult CommitReplace(ReplaceFile& file) {
                        HostReason(err));
   }
 
-  // Make the rename itself durable (a folder opened for its path alone cannot be synced).
-  fsync(file.DirFd);
+  // The rename itself must last: a folder that cannot be flushed is a write
+  // failure, though the new list is in place by now.
+  if (!FlushFolder(file.DirFd)) {
+    const int flushError = errno;
+    AbandonReplace(file);
+    return RecordFileFailure(file.File, DosWriteFault, "flushing its folder to disk: %s", HostReason(flushError));
+  }
   AbandonReplace(file);
   return IoOk;
 }
 
 void AbandonReplace(ReplaceFile& file) {
   // The name goes before the lock, so no other run finds the file unlocked.
-  if (file.Named && file.DirFd >= 0) unlinkat(file.DirFd, file.TempName, 0);
+  if (file.Named && file.DirFd >= 0) RemoveOwnTemp(file.DirFd, file.TempName);
   file.Named = false;
   CloseFile(file.File);
   CloseDescriptor(file.HoldFd);

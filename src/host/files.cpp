@@ -21,6 +21,14 @@ DosError DosErrorFromErrno(int err, bool missingIsPath) {
     case EMFILE:
     case ENFILE:
       return DosTooManyOpenFiles;
+    case ENOMEM:
+      return DosNotEnoughMemory;
+    case EIO:
+    case EOVERFLOW:
+      return DosGeneralFailure;
+    case EAGAIN:
+    case EBUSY:
+      return DosSharingViolation;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -128,7 +136,8 @@ IoResult OpenFile(const char* dosName, size_t dosLength, OpenMode mode, HostFile
   if (mode == OpenMode::Read) return OpenMapped(file, O_RDONLY);
   result = CheckWritable(file);
   if (Failed(result)) return result;
-  return OpenMapped(file, mode == OpenMode::Create ? O_RDWR | O_CREAT | O_TRUNC : O_RDWR);
+  // A file is never created over an existing one, nor ever truncated.
+  return OpenMapped(file, mode == OpenMode::Create ? O_RDWR | O_CREAT | O_EXCL : O_RDWR);
 }
 
 IoResult ReadAt(HostFile& file, int64_t offset, void* data, size_t count) {

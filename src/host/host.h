@@ -16,6 +16,10 @@ enum DosError : int {
   DosPathNotFound = 3,
   DosTooManyOpenFiles = 4,
   DosAccessDenied = 5,
+  DosNotEnoughMemory = 8,
+  DosGeneralFailure = 31,     // the device failed (an I/O error, a value the host cannot hold)
+  DosSharingViolation = 32,   // another program holds the file (a lease being broken, busy)
+  DosLockViolation = 33,      // another program keeps the file locked past the wait
   DosReadFault = 100,   // a read that returned fewer bytes than asked
   DosWriteFault = 101,  // a short or failed write, disk full included
 };
@@ -43,7 +47,9 @@ constexpr size_t HostPathCapacity = 4096;
 
 // Maps an errno value onto the DOS error number of an open (missingIsPath:
 // a missing component above the last one is "path not found"). A full disk or
-// quota (ENOSPC, EDQUOT) and a file size limit (EFBIG) are write faults.
+// quota (ENOSPC, EDQUOT) and a file size limit (EFBIG) are write faults; a
+// file another program holds for now (EAGAIN, EBUSY) is a sharing violation,
+// a device error (EIO, EOVERFLOW) a general failure, ENOMEM not enough memory.
 DosError DosErrorFromErrno(int err, bool missingIsPath);
 
 // The last failure of a host operation, kept so that a run that ends because
@@ -103,16 +109,42 @@ bool OutcomeSettled();
 
 // The host calls of a file's life, for fault injection in tests.
 enum HostCall {
-  CallCreate,  // creating the list's temporary file
-  CallWrite,   // pwrite
-  CallFlush,   // fsync
-  CallChown,   // fchown of the new list
-  CallChmod,   // fchmod of the new list
-  CallClose,   // close of the new list
-  CallLink,    // naming the unnamed new list in its folder
-  CallRename,  // renaming the new list over the old one
+  CallCreate,       // creating a temporary file (the list's, a new MUSTERLY.CFG's)
+  CallWrite,        // pwrite
+  CallFlush,        // fsync of a file
+  CallChown,        // fchown of the new list
+  CallChmod,        // fchmod of the new list
+  CallClose,        // close of the new list
+  CallLink,         // naming a new file in its folder (never over an existing name)
+  CallRename,       // renaming the new list over the old one
+  CallFlushFolder,  // fsync of the folder a file was named or renamed in
+  CallLookup,       // lstat and readdir of a name's lookup
+  CallRemoveOwn,    // unlinking this run's own temporary
+  CallRemoveDead,   // unlinking a temporary a killed run left
+  CallRewrite,      // opening MUSTERLY.CFG to write the settings over it
+  CallLock,         // taking a lock on MUSTERLY.CFG
   HostCallCount,
 };
+
+// Every call that removes, truncates, renames over or rewrites a file, once,
+// with what it touches and why it may. Nothing else in the programs destroys
+// a byte; a file is never opened with truncation.
+struct DestructiveCall {
+  HostCall Call;
+  const char* Operation;
+  const char* Touches;
+  const char* Reason;
+};
+constexpr DestructiveCall DestructiveCalls[] = {
+    {CallRename, "renameat", "the list file (ListPath + OutputFile)",
+     "musterly replaces it whole with the new list it has just written and flushed"},
+    {CallRemoveOwn, "unlinkat", "this run's own marked temporary",
+     "a run that ends before its commit, or a new MUSTERLY.CFG once linked, leaves nothing behind"},
+    {CallRemoveDead, "unlinkat", "a marked temporary of the same target, owned by the caller, unlocked",
+     "a run that was killed left it; the lock shows no run holds it"},
+    {CallRewrite, "pwrite", "the first 87 bytes of MUSTERLY.CFG", "the sysop saved the settings with Q"},
+};
+
 // Arms one fault: the nth call (1-based) of that kind first raises signal
 // (when not 0), then fails with errno error (when not 0; else it goes on).
 // Nothing is armed unless a test asks, and then only one call is touched.
@@ -161,7 +193,7 @@ IoResult RecordFileFailure(const HostFile& file, DosError error, const char* rea
 enum class OpenMode {
   Read,       // an existing file, for reading only
   ReadWrite,  // an existing file, for reading and writing
-  Create,     // created (or truncated), for reading and writing
+  Create,     // created where no file of the name exists, for reading and writing
 };
 IoResult OpenFile(const char* dosName, size_t dosLength, OpenMode mode, HostFile& file);
 inline IoResult OpenForReading(const char* dosName, size_t dosLength, HostFile& file) {
@@ -185,6 +217,27 @@ IoResult FlushFile(HostFile& file);
 IoResult FileSize(HostFile& file, int64_t& size);
 // Closes the file (no-op when not open).
 void CloseFile(HostFile& file);
+
+// A lock on a whole file, shared by readers and exclusive for a writer: a
+// record lock (fcntl), which local file systems and NFS both keep, released
+// when the file is closed.
+enum class LockKind { Shared, Exclusive };
+// How long a lock is waited for before the run gives up (milliseconds).
+extern int LockWaitLimit;
+// Takes the lock, waiting while another program holds a conflicting one: a
+// noted signal ends the wait and the run; a lock held past LockWaitLimit is
+// DosLockViolation. A file system that keeps no locks goes on unlocked.
+IoResult LockFile(HostFile& file, LockKind kind);
+
+// Creates the named file with exactly these bytes and never over an existing
+// file: they are written and flushed under a marked temporary name in the
+// file's folder, then linked to the name (an existing file of that name is
+// DosAccessDenied and stays untouched), and the folder is flushed, so no
+// reader ever sees the file part-written. Where the file system has no
+// links, the file is created exclusively and written under its lock.
+// A failure before the bytes are written is at createPlace, after it at writePlace.
+IoResult CreateWholeFile(const char* dosName, size_t dosLength, const void* data, size_t count, uint32_t createPlace,
+                         uint32_t writePlace);
 
 // A read-only file read through one large buffer; records are positioned to
 // explicitly but cost no system call while they fall in the buffer.
@@ -222,7 +275,7 @@ void CloseReadBuffer(ReadBuffer& buffer);
 // so the target is never seen half-written. The new file is unnamed
 // (O_TMPFILE) until the commit gives it a temporary name and renames that over
 // the target; where the file system has no unnamed files it gets a temporary
-// name (".NAME.XXXXXX") at once. Either way the file is locked (flock) while
+// name (".NAME.musterly-tmp-XXXXXX") at once. Either way the file is locked (flock) while
 // the run lives, and a temporary of the same target whose lock is free is left
 // from a run that died: the next run removes it.
 struct ReplaceFile {

@@ -1,6 +1,8 @@
 // The settings file: defaults, loading, creating and saving the one record.
 #include "settings.h"
 
+#include <cerrno>
+
 #include "host.h"
 
 void ResetToDefaults(SettingsRecord& settings) {
@@ -21,38 +23,45 @@ void ResetToDefaults(SettingsRecord& settings) {
   settings.SeparatorChar = 0xC4;
 }
 
-namespace {
-
-// Writes the record at the start of an open file and flushes it; closes the file.
-IoResult WriteRecord(HostFile& file, const SettingsRecord& settings, uint32_t place) {
-  IoResult result = WriteAt(file, 0, &settings, sizeof settings);
-  if (!Failed(result)) result = FlushFile(file);
-  CloseFile(file);
-  return AtPlace(result, place);
-}
-
-}  // namespace
-
 IoResult LoadSettings(const char* path, SettingsRecord& settings, FileIdentity* identity) {
   HostFile file;
   const IoResult opened = OpenForReadWrite(path, std::strlen(path), file);
   if (Failed(opened)) return AtPlace(opened, PlaceSettingsOpen);
   if (identity != nullptr) *identity = file.Identity;
-  const IoResult result = ReadAt(file, 0, &settings, sizeof settings);
+  // A save in progress holds the file locked: the record is read whole, never half old and half new.
+  IoResult result = LockFile(file, LockKind::Shared);
+  if (!Failed(result)) result = ReadAt(file, 0, &settings, sizeof settings);
+  CloseFile(file);
+  return AtPlace(result, PlaceSettingsRead);
+}
+
+IoResult ReadSettingsOnly(const char* path, SettingsRecord& settings) {
+  HostFile file;
+  const IoResult opened = OpenForReading(path, std::strlen(path), file);
+  if (Failed(opened)) return AtPlace(opened, PlaceSettingsOpen);
+  IoResult result = LockFile(file, LockKind::Shared);
+  if (!Failed(result)) result = ReadAt(file, 0, &settings, sizeof settings);
   CloseFile(file);
   return AtPlace(result, PlaceSettingsRead);
 }
 
 IoResult CreateSettings(const char* path, const SettingsRecord& settings) {
-  HostFile file;
-  const IoResult created = CreateForWriting(path, std::strlen(path), file);
-  if (Failed(created)) return AtPlace(created, PlaceSettingsCreate);
-  return WriteRecord(file, settings, PlaceSettingsCreateWrite);
+  return CreateWholeFile(path, std::strlen(path), &settings, sizeof settings, PlaceSettingsCreate,
+                         PlaceSettingsCreateWrite);
 }
 
 IoResult SaveSettings(const char* path, const SettingsRecord& settings) {
   HostFile file;
   const IoResult opened = OpenForReadWrite(path, std::strlen(path), file);
   if (Failed(opened)) return AtPlace(opened, PlaceSettingsSaveOpen);
-  return WriteRecord(file, settings, PlaceSettingsSaveWrite);
+  // The record is rewritten in place (bytes behind it kept) under the lock
+  // every reader waits for.
+  IoResult result = LockFile(file, LockKind::Exclusive);
+  if (!Failed(result) && FaultDue(CallRewrite)) {
+    result = RecordFileFailure(file, DosErrorFromErrno(errno, false), "writing the settings: %s", HostReason(errno));
+  }
+  if (!Failed(result)) result = WriteAt(file, 0, &settings, sizeof settings);
+  if (!Failed(result)) result = FlushFile(file);
+  CloseFile(file);
+  return AtPlace(result, PlaceSettingsSaveWrite);
 }

@@ -105,11 +105,17 @@ enum SettingsPlace : uint32_t {
   PlaceSettingsSaveWrite = 0x00010005,
 };
 
-// Opens the existing file for reading and writing and reads the record. A file
-// that cannot be opened fails at PlaceSettingsOpen, a short one (100) at
-// PlaceSettingsRead.
+// Opens the existing file for reading and writing and reads the record,
+// waiting for a save in progress (its lock). A file that cannot be opened
+// fails at PlaceSettingsOpen, a short one (100) or one locked past the wait
+// (33) at PlaceSettingsRead.
 IoResult LoadSettings(const char* path, SettingsRecord& settings, FileIdentity* identity = nullptr);
-// Creates (truncating) the file and writes the record.
+// Opens the existing file for reading only and reads the record, as
+// LoadSettings does (for the programs that only look at the settings).
+IoResult ReadSettingsOnly(const char* path, SettingsRecord& settings);
+// Creates the file with the record, never over an existing file (that is
+// DosAccessDenied at PlaceSettingsCreate, the file untouched); no reader ever
+// sees it part-written.
 IoResult CreateSettings(const char* path, const SettingsRecord& settings);
 // Writes the record over the first 87 bytes of the existing file, leaving any
 // further bytes alone.

@@ -623,21 +623,49 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
   }
 }
 
-TEST(ListFile, StaleTemporariesOfTheListGoLiveOnesStay) {
+TEST(ListFile, OnlyOurOwnDeadTemporariesGo) {
   ScratchFolder scratch;
   WriteWholeBoard();
-  const char* stale = "bbs/text/.MUSTERLY.MSG.Ab12Cd";
-  const char* live = "bbs/text/.MUSTERLY.MSG.Live99";
-  const char* other = "bbs/text/.OTHER.MSG.Ab12Cd";
-  for (const char* name : {stale, live, other}) WriteFileBytes(name, "half a list");
-  // A run still at work holds the lock on its temporary.
-  const int held = open(live, O_RDONLY);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  struct Case {
+    const char* Name;
+    bool Locked;   // a run still at work holds its lock
+    bool Foreign;  // made by another user (root only)
+    bool Goes;
+  } cases[] = {
+      {".MUSTERLY.MSG.musterly-tmp-Ab12Cd", false, false, true},
+      {".MUSTERLY.MSG.musterly-tmp-Live99", true, false, false},
+      {".MUSTERLY.MSG.musterly-tmp-Other1", false, true, false},
+      // Names without the mark are the sysop's or another program's: a copy,
+      // a dated backup, a file transfer's own temporary.
+      {".MUSTERLY.MSG.backup", false, false, false},
+      {".MUSTERLY.MSG.2024Q1", false, false, false},
+      {".MUSTERLY.MSG.Ab12Cd", false, false, false},
+      {".MUSTERLY.MSG.musterly-tmp-Ab12C", false, false, false},
+      {".OTHER.MSG.musterly-tmp-Ab12Cd", false, false, false},
+  };
+  const bool root = geteuid() == 0;
+  std::set<std::string> kept = {"MUSTERLY.MSG"};
+  std::vector<int> held;
+  for (const Case& c : cases) {
+    if (c.Foreign && !root) continue;
+    const std::string path = std::string("bbs/text/") + c.Name;
+    WriteFileBytes(path, "half a list");
+    if (c.Foreign) {
+      ASSERT_EQ(chown(path.c_str(), 1234, 1234), 0);
+    }
+    if (c.Locked) {
+      held.push_back(open(path.c_str(), O_RDONLY));
+      ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+    }
+    if (!c.Goes) kept.insert(c.Name);
+  }
 
   ASSERT_EQ(RunMusterly(), 0);
-  close(held);
-  EXPECT_EQ(FilesIn("bbs/text"), (std::set<std::string>{"MUSTERLY.MSG", ".MUSTERLY.MSG.Live99", ".OTHER.MSG.Ab12Cd"}));
-  EXPECT_EQ(ReadFileBytes(live), "half a list");
+  for (int fd : held) close(fd);
+  EXPECT_EQ(FilesIn("bbs/text"), kept);
+  for (const std::string& name : kept) {
+    if (name != "MUSTERLY.MSG") EXPECT_EQ(ReadFileBytes("bbs/text/" + name), "half a list") << name;
+  }
 }
 
 TEST(ListFile, ALinkedListIsReplacedAtItsTargetWithTheOldPermissionBitsOnly) {

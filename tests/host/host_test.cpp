@@ -98,7 +98,8 @@ TEST(HostFiles, OpenFailuresCarryDosErrorNumbers) {
     int ReadWrite;
     int Create;
   } cases[] = {
-      {"plain.dat", DosOk, DosOk, DosOk},
+      // Creation never replaces: an existing file is refused, whatever it is.
+      {"plain.dat", DosOk, DosOk, DosAccessDenied},
       {"readonly.dat", DosOk, DosAccessDenied, DosAccessDenied},
       {"folder", DosAccessDenied, DosAccessDenied, DosAccessDenied},
       {"missing.dat", DosFileNotFound, DosFileNotFound, DosOk},
@@ -114,7 +115,16 @@ TEST(HostFiles, OpenFailuresCarryDosErrorNumbers) {
     EXPECT_EQ(CreateForWriting(c.Name, std::strlen(c.Name), file), c.Create);
     CloseFile(file);
   }
-  EXPECT_EQ(DosErrorFromErrno(EMFILE, false), DosTooManyOpenFiles);
+  EXPECT_EQ(ReadFileBytes("plain.dat"), "12345");
+  const struct {
+    int Errno;
+    DosError Dos;
+  } errnos[] = {
+      {EMFILE, DosTooManyOpenFiles}, {ENFILE, DosTooManyOpenFiles}, {EAGAIN, DosSharingViolation},
+      {EBUSY, DosSharingViolation},  {EIO, DosGeneralFailure},      {EOVERFLOW, DosGeneralFailure},
+      {ENOMEM, DosNotEnoughMemory},  {EACCES, DosAccessDenied},     {ENOSPC, DosWriteFault},
+  };
+  for (const auto& e : errnos) EXPECT_EQ(DosErrorFromErrno(e.Errno, false), e.Dos) << std::strerror(e.Errno);
 }
 
 TEST(HostFiles, ShortReadsAreError100) {

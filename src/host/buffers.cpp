@@ -17,6 +17,25 @@
 
 namespace {
 
+// Fills the buffer from offset with as much of the file as is there; returns
+// the errno of a read that failed (0 when the end was reached or the buffer filled).
+int FillBuffer(ReadBuffer& buffer, int64_t offset) {
+  buffer.Start = offset;
+  buffer.Count = 0;
+  while (buffer.Count < sizeof buffer.Data) {
+    ssize_t got = pread(buffer.File.Fd, buffer.Data + buffer.Count, sizeof buffer.Data - buffer.Count,
+                        offset + static_cast<int64_t>(buffer.Count));
+    if (got < 0 && errno == EINTR) {
+      EndIfSignalNoted();
+      continue;
+    }
+    if (got < 0) return errno;
+    if (got == 0) break;
+    buffer.Count += static_cast<size_t>(got);
+  }
+  return 0;
+}
+
 // The size as last seen; a size that cannot be asked reads as -1, an empty file.
 void UpdateSize(ReadBuffer& buffer) {
   if (Failed(FileSize(buffer.File, buffer.Size))) buffer.Size = -1;
@@ -38,7 +57,17 @@ bool ReadBufferAtEnd(ReadBuffer& buffer) {
   if (buffer.Position < buffer.Size) return false;
   // The file may have grown since it was opened: ask once more at the end.
   UpdateSize(buffer);
-  return buffer.Position >= buffer.Size;
+  if (buffer.Position < buffer.Size) return false;
+  // A file whose size reads short of its content (some special and network
+  // file systems say 0) is read to its real end: what a read finds counts.
+  const bool inside = buffer.Position >= buffer.Start &&
+                      buffer.Position < buffer.Start + static_cast<int64_t>(buffer.Count);
+  // A read that fails is not the end: the next read reports it.
+  if (!inside && FillBuffer(buffer, buffer.Position) != 0) return false;
+  const int64_t found = buffer.Start + static_cast<int64_t>(buffer.Count);
+  if (found <= buffer.Position) return true;
+  buffer.Size = found;
+  return false;
 }
 
 IoResult ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, const uint8_t*& bytes) {
@@ -50,17 +79,9 @@ IoResult ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, const 
   bool inside = offset >= buffer.Start &&
                 offset + static_cast<int64_t>(count) <= buffer.Start + static_cast<int64_t>(buffer.Count);
   if (!inside) {
-    buffer.Start = offset;
-    buffer.Count = 0;
-    while (buffer.Count < sizeof buffer.Data) {
-      ssize_t got = pread(buffer.File.Fd, buffer.Data + buffer.Count, sizeof buffer.Data - buffer.Count,
-                          offset + static_cast<int64_t>(buffer.Count));
-      if (got < 0 && errno == EINTR) {
-        EndIfSignalNoted();
-        continue;
-      }
-      if (got <= 0) break;
-      buffer.Count += static_cast<size_t>(got);
+    const int err = FillBuffer(buffer, offset);
+    if (buffer.Count < count && err != 0) {
+      return RecordFileFailure(buffer.File, DosReadFault, "reading: %s", HostReason(err));
     }
     if (buffer.Count < count) {
       return RecordShortRead(buffer.File, offset, count, buffer.Count);

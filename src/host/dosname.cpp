@@ -40,7 +40,8 @@ bool IsDirectory(const char* path) {
 // so the same one is chosen every run. Returns a DosError (2 when none; errno
 // set for the others).
 DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
-                  char (&found)[256]) {
+                       char (&found)[256], bool& nameFailed) {
+  nameFailed = false;
   char exact[HostPathCapacity];
   if (dirLength + 1 + nameLength + 1 > sizeof exact || nameLength >= sizeof found) {
     errno = ENAMETOOLONG;
@@ -52,22 +53,38 @@ DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, co
   std::memcpy(exact + at, name, nameLength);
   exact[at + nameLength] = '\0';
   struct stat info;
-  if (lstat(exact, &info) == 0) {
+  if (!FaultDue(CallLookup) && lstat(exact, &info) == 0) {
     std::memcpy(found, name, nameLength);
     found[nameLength] = '\0';
     return DosOk;
   }
+  // Only a name that is not there is looked for in other cases; any other
+  // failure (a folder that may not be searched, a device error, a size the
+  // host cannot hold) is the lookup's answer, errno kept for the reason.
+  if (errno != ENOENT && errno != ENOTDIR) {
+    nameFailed = true;
+    return DosErrorFromErrno(errno, true);
+  }
   DIR* folder = opendir(dirLength == 0 ? "." : dir);
-  if (folder == nullptr) return DosErrorFromErrno(errno, true);  // errno kept for the reason
+  if (folder == nullptr) return DosErrorFromErrno(errno, true);
   bool any = false;
-  while (dirent* entry = readdir(folder)) {
+  for (;;) {
+    errno = 0;
+    dirent* entry = FaultDue(CallLookup) ? nullptr : readdir(folder);
+    if (entry == nullptr) break;
     if (!SameIgnoringCase(entry->d_name, name, nameLength)) continue;
     if (!any || std::strcmp(entry->d_name, found) < 0) {
       std::memcpy(found, entry->d_name, nameLength + 1);
       any = true;
     }
   }
+  // A folder that cannot be read to its end does not show that the name is missing.
+  const int readError = errno;
   closedir(folder);
+  if (readError != 0) {
+    errno = readError;
+    return DosErrorFromErrno(readError, true);
+  }
   return any ? DosOk : DosFileNotFound;
 }
 
@@ -154,7 +171,8 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
       // The folder looked in is the path so far, without its trailing slash.
       size_t dirLength = length;
       if (dirLength > 1 && hostPath[dirLength - 1] == '/') hostPath[--dirLength] = '\0';
-      const DosError result = FindComponent(hostPath, dirLength, name, nameLength, found);
+      bool nameFailed = false;
+      const DosError result = FindComponent(hostPath, dirLength, name, nameLength, found, nameFailed);
       const int err = errno;
       if (dirLength != length) hostPath[dirLength] = '/';
       if (result == DosFileNotFound) {
@@ -165,6 +183,8 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
         }
         std::memcpy(found, name, nameLength);
         found[nameLength] = '\0';
+      } else if (result != DosOk && nameFailed) {
+        return FailAt(lookup, result, hostPath, length, name, nameLength, HostReason(err));
       } else if (result != DosOk) {
         // The folder looked in could not be read: often a file on the way, not a folder.
         if (dirLength != length) hostPath[dirLength] = '\0';

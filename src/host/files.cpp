@@ -68,7 +68,7 @@ const char* KindOf(const struct stat& info) {
 IoResult OpenMapped(HostFile& file, int flags) {
   int fd;
   for (;;) {
-    fd = open(file.Path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd = FaultDue(CallOpen) ? -1 : open(file.Path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EINTR) break;
     EndIfSignalNoted();
   }

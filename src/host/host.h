@@ -109,6 +109,7 @@ bool OutcomeSettled();
 
 // The host calls of a file's life, for fault injection in tests.
 enum HostCall {
+  CallOpen,         // opening an existing file by its DOS name
   CallCreate,       // creating a temporary file (the list's, a new MUSTERLY.CFG's)
   CallWrite,        // pwrite
   CallFlush,        // fsync of a file

@@ -89,6 +89,7 @@ IoResult LockFile(HostFile& file, LockKind kind) {
     if (err != EAGAIN && err != EACCES) {
       return RecordFileFailure(file, DosErrorFromErrno(err, false), "locking it: %s", HostReason(err));
     }
+    EndIfSignalNoted();
     if (MonotonicMs() - start >= LockWaitLimit) {
       return RecordFileFailure(file, DosLockViolation, "another program has kept it locked for %d ms",
                                LockWaitLimit);

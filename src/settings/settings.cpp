@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+
+
 #include "host.h"
 
 void ResetToDefaults(SettingsRecord& settings) {

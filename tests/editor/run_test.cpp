@@ -155,6 +155,7 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
     bool ReadOnly;
     int Code;
     Runs Rows[4];  // rows 1 to 4
+    int OpenErrno = 0;  // opening the file fails so, for a passing reason
   } cases[] = {
       {"read-only file: treated as missing, creating it is denied",
        LookBytes(Look{}),
@@ -166,19 +167,40 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
         {{"Runtime error 005 at 0001:0002.", 7}}}},
       {"file shorter than the record", LookBytes(Look{}).substr(0, 50), false, 100,
        {{{"Runtime error 100 at 0001:0001.", 7}}, {}, {}, {}}},
+      // A failure that does not say the file is missing never resets it.
+      {"a file server breaking its lease", LookBytes(WithMci('Y')), false, 32,
+       {{{"Runtime error 032 at 0001:0000.", 7}}, {}, {}, {}}, EAGAIN},
+      {"too many open files", LookBytes(WithMci('Y')), false, 4,
+       {{{"Runtime error 004 at 0001:0000.", 7}}, {}, {}, {}}, EMFILE},
+      {"too many open files in the system", LookBytes(WithMci('Y')), false, 4,
+       {{{"Runtime error 004 at 0001:0000.", 7}}, {}, {}, {}}, ENFILE},
+      {"a device error", LookBytes(WithMci('Y')), false, 31,
+       {{{"Runtime error 031 at 0001:0000.", 7}}, {}, {}, {}}, EIO},
+      {"no memory", LookBytes(WithMci('Y')), false, 8,
+       {{{"Runtime error 008 at 0001:0000.", 7}}, {}, {}, {}}, ENOMEM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     WriteFileBytes(SettingsFileName, c.Bytes);
     ASSERT_EQ(chmod(SettingsFileName, c.ReadOnly ? 0444 : 0644), 0);
     OpenMemoryConsole();
+    if (c.OpenErrno != 0) InjectFault(CallOpen, 1, c.OpenErrno, 0);
     EXPECT_EQ(RunWithKeys("Q"), c.Code);
+    ClearFault();
     Screen want = BlankScreen();
     for (int row = 0; row < 4; ++row) Put(want, 1, row + 1, c.Rows[row]);
     ExpectScreen(want);
     EXPECT_EQ(ReadFileBytes(SettingsFileName), c.Bytes);
     ASSERT_EQ(chmod(SettingsFileName, 0644), 0);
   }
+}
+
+TEST_F(EditorTest, ASaveThatFailsLeavesTheFileAsItWas) {
+  WriteFileBytes(SettingsFileName, LookBytes(Look{}) + Tail);
+  InjectFault(CallRewrite, 1, EIO, 0);
+  EXPECT_EQ(RunWithKeys("NQ"), 31);
+  ClearFault();
+  EXPECT_EQ(ReadFileBytes(SettingsFileName), LookBytes(Look{}) + Tail);
 }
 
 TEST_F(EditorTest, SavesTheSettingsFileTheGeneratorReads) {

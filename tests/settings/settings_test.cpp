@@ -1,7 +1,13 @@
 #include "settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "scratch.h"
 
@@ -24,7 +30,126 @@ std::string DefaultBytes() {
   return b;
 }
 
+// Another process that saves the settings as the editor does: it locks the
+// file, writes the first part of the record, tells the test, waits, then
+// writes the rest and lets the lock go.
+struct SlowSaver {
+  pid_t Pid = -1;
+  SlowSaver(const std::string& record, int holdMs) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    Pid = fork();
+    if (Pid == 0) {
+      const int fd = open("MUSTERLY.CFG", O_RDWR);
+      struct flock lock = {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      if (fd < 0 || fcntl(fd, F_SETLKW, &lock) != 0) _exit(1);
+      if (pwrite(fd, record.data(), 40, 0) != 40) _exit(1);
+      if (write(ready[1], "x", 1) != 1) _exit(1);
+      usleep(static_cast<useconds_t>(holdMs) * 1000);
+      if (pwrite(fd, record.data() + 40, record.size() - 40, 40) != static_cast<ssize_t>(record.size() - 40)) _exit(1);
+      _exit(0);
+    }
+    char byte;
+    close(ready[1]);
+    if (read(ready[0], &byte, 1) != 1) Pid = -1;
+    close(ready[0]);
+  }
+  int Wait() {
+    int status = -1;
+    waitpid(Pid, &status, 0);
+    return status;
+  }
+};
+
+std::set<std::string> FilesHere() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
+  return names;
+}
+
 }  // namespace
+
+TEST(Settings, ReadersWaitForASaveInProgressAndReadItWhole) {
+  ScratchFolder scratch;
+  SettingsRecord saved = {};
+  ResetToDefaults(saved);
+  StoreText(saved.ConfigPath, "D:\\NEWBOARD\\WITH\\A\\LONG\\PATH\\");
+  const std::string newBytes(reinterpret_cast<const char*>(&saved), sizeof saved);
+  for (int reader = 0; reader < 2; ++reader) {
+    SCOPED_TRACE(reader == 0 ? "LoadSettings" : "ReadSettingsOnly");
+    WriteFileBytes("MUSTERLY.CFG", DefaultBytes());
+    SlowSaver saver(newBytes, 300);
+    ASSERT_GT(saver.Pid, 0);
+    SettingsRecord loaded;
+    const IoResult result = reader == 0 ? LoadSettings("MUSTERLY.CFG", loaded) : ReadSettingsOnly("MUSTERLY.CFG", loaded);
+    ASSERT_EQ(result, DosOk);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&loaded), sizeof loaded), newBytes);
+    EXPECT_EQ(saver.Wait(), 0);
+  }
+}
+
+TEST(Settings, ALockHeldPastTheWaitIsALockViolationAndASignalEndsTheWait) {
+  ScratchFolder scratch;
+  WriteFileBytes("MUSTERLY.CFG", DefaultBytes());
+  const int saved = LockWaitLimit;
+  LockWaitLimit = 200;
+  SettingsRecord settings = {};
+  {
+    SlowSaver saver(DefaultBytes(), 1500);
+    const IoResult load = LoadSettings("MUSTERLY.CFG", settings);
+    EXPECT_EQ(load.Error, DosLockViolation);
+    EXPECT_EQ(load.Place, PlaceSettingsRead);
+    ResetToDefaults(settings);
+    StoreText(settings.OutputFile, "OTHER.MSG");
+    const IoResult save = SaveSettings("MUSTERLY.CFG", settings);
+    EXPECT_EQ(save.Error, DosLockViolation);
+    EXPECT_EQ(save.Place, PlaceSettingsSaveWrite);
+    // A noted signal ends a wait at once.
+    LockWaitLimit = 60000;
+    NotedSignal = SIGTERM;
+    int code = -1;
+    try {
+      (void)LoadSettings("MUSTERLY.CFG", settings);
+    } catch (const ProgramEnded& ended) {
+      code = ended.Code;
+    }
+    NotedSignal = 0;
+    EXPECT_EQ(code, 128 + SIGTERM);
+    saver.Wait();
+  }
+  LockWaitLimit = saved;
+  EXPECT_EQ(ReadFileBytes("MUSTERLY.CFG"), DefaultBytes());
+}
+
+TEST(Settings, CreationNeverReplacesAFileAndLeavesNoTemporary) {
+  ScratchFolder scratch;
+  SettingsRecord settings = {};
+  ResetToDefaults(settings);
+  // Someone else's file of that name, in any letter case, made before the creation.
+  for (const char* name : {"MUSTERLY.CFG", "musterly.cfg"}) {
+    SCOPED_TRACE(name);
+    WriteFileBytes(name, "the sysop's own bytes");
+    const IoResult result = CreateSettings("MUSTERLY.CFG", settings);
+    EXPECT_EQ(result.Error, DosAccessDenied);
+    EXPECT_EQ(result.Place, PlaceSettingsCreate);
+    EXPECT_EQ(ReadFileBytes(name), "the sysop's own bytes");
+    EXPECT_EQ(FilesHere(), std::set<std::string>{name});
+    std::filesystem::remove(name);
+  }
+  // A file that appears while the new one is written is not replaced either.
+  InjectFault(CallLink, 1, EEXIST, 0);
+  EXPECT_EQ(CreateSettings("MUSTERLY.CFG", settings).Error, DosAccessDenied);
+  ClearFault();
+  EXPECT_TRUE(FilesHere().empty());
+  // Where the file system has no links, the file is made in place, whole.
+  InjectFault(CallLink, 1, EPERM, 0);
+  EXPECT_EQ(CreateSettings("MUSTERLY.CFG", settings), DosOk);
+  ClearFault();
+  EXPECT_EQ(ReadFileBytes("MUSTERLY.CFG"), DefaultBytes());
+  EXPECT_EQ(FilesHere(), std::set<std::string>{"MUSTERLY.CFG"});
+}
 
 TEST(Settings, DefaultsFileIsExactly87BytesAndReadsBack) {
   ScratchFolder scratch;

@@ -47,8 +47,10 @@ struct ArmedFault {
   int Nth;
   int Error;
   int Signal;
+  bool Armed;
 };
-ArmedFault Fault;
+// A test arms one fault, or a few on different calls.
+ArmedFault Faults[4];
 int CallCounts[HostCallCount];
 
 // The DOS read-only attribute: a file nobody may write to.
@@ -97,22 +99,37 @@ IoResult CheckWritable(const HostFile& file) {
 
 void InjectFault(HostCall call, int nth, int error, int signal) {
   ClearFault();
-  Fault = {call, nth, error, signal};
-  FaultArmed = true;
+  AddFault(call, nth, error, signal);
+}
+
+void AddFault(HostCall call, int nth, int error, int signal) {
+  for (ArmedFault& fault : Faults) {
+    if (fault.Armed) continue;
+    fault = {call, nth, error, signal, true};
+    FaultArmed = true;
+    return;
+  }
 }
 
 void ClearFault() {
   FaultArmed = false;
+  for (ArmedFault& fault : Faults) fault.Armed = false;
   for (int& count : CallCounts) count = 0;
 }
 
 bool TakeFault(HostCall call) {
-  if (call != Fault.Call || ++CallCounts[call] != Fault.Nth) return false;
-  FaultArmed = false;
-  if (Fault.Signal != 0) raise(Fault.Signal);
-  if (Fault.Error == 0) return false;
-  errno = Fault.Error;
-  return true;
+  ++CallCounts[call];
+  for (ArmedFault& fault : Faults) {
+    if (!fault.Armed || fault.Call != call || CallCounts[call] != fault.Nth) continue;
+    fault.Armed = false;
+    FaultArmed = false;
+    for (const ArmedFault& other : Faults) FaultArmed = FaultArmed || other.Armed;
+    if (fault.Signal != 0) raise(fault.Signal);
+    if (fault.Error == 0) return false;
+    errno = fault.Error;
+    return true;
+  }
+  return false;
 }
 
 void NameFile(HostFile& file, const char* dosName, size_t dosLength) {

@@ -150,7 +150,9 @@ constexpr DestructiveCall DestructiveCalls[] = {
 // (when not 0), then fails with errno error (when not 0; else it goes on).
 // Nothing is armed unless a test asks, and then only one call is touched.
 void InjectFault(HostCall call, int nth, int error, int signal);
-// Disarms the fault and resets the call counts.
+// Arms one more fault beside those armed, on another call.
+void AddFault(HostCall call, int nth, int error, int signal);
+// Disarms every fault and resets the call counts.
 void ClearFault();
 extern bool FaultArmed;
 bool TakeFault(HostCall call);

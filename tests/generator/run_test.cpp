@@ -563,6 +563,10 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
     int Code;
     std::string Report;  // "" for none
     bool ForeignOwner = false;  // the old list belongs to someone else (root only)
+    bool Replaced = false;      // the new list is in place though the run failed
+    bool DeadKept = false;      // the dead run's temporary beside the list stays
+    HostCall Also = CallOpen;   // a second call failing with AlsoError
+    int AlsoError = 0;
   };
   const std::string created = "Runtime error 101 at 0004:0001.";
   const std::string finished = " at 0004:0003.";
@@ -584,6 +588,12 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
       {"rename: disk full", CallRename, ENOSPC, 0, 101, "Runtime error 101" + finished},
       {"SIGTERM once the temporary is named: before the rename", CallLink, 0, SIGTERM, 143, ""},
       {"SIGTERM during the rename: after it", CallRename, 0, SIGTERM, 0, ""},
+      // Each call that destroys a file, failing.
+      {"the folder cannot be flushed after the rename", CallFlushFolder, EIO, 0, 101, "Runtime error 101" + finished,
+       false, true},
+      {"a dead run's temporary cannot be removed", CallRemoveDead, EIO, 0, 0, "", false, false, true},
+      {"its own temporary cannot be removed after a refused rename", CallRemoveOwn, EIO, 0, 5,
+       "Runtime error 005" + finished, false, false, false, CallRename, EACCES},
   };
   for (int signal : EndingSignals) {
     cases.push_back({std::string("SIG") + sigabbrev_np(signal) + " during a write", CallWrite, EINTR, signal,
@@ -599,8 +609,12 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
     if (c.ForeignOwner) {
       ASSERT_EQ(chown(ListFile, 1234, 1234), 0);
     }
+    // What a killed run left: every run removes it.
+    const std::string dead = ".MUSTERLY.MSG.musterly-tmp-Dead01";
+    WriteFileBytes("bbs/text/" + dead, "half a list");
 
     InjectFault(c.Call, 1, c.Error, c.Signal);
+    if (c.AlsoError != 0) AddFault(c.Also, 1, c.AlsoError, 0);
     std::string transcript;
     const int code = RunMusterlyWithSignals(transcript);
     ClearFault();
@@ -614,8 +628,17 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
     if (c.Code == 255) {
       EXPECT_EQ(transcript.substr(transcript.size() - 3), "^C\n");
     }
-    EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
-    if (c.Code == 0) {
+    std::set<std::string> left = FilesIn("bbs/text");
+    if (c.Call == CallRemoveOwn) {
+      // A temporary that could not be removed is dead once its run is over: the next run takes it.
+      EXPECT_EQ(left.size(), 2u);
+      ASSERT_EQ(RunMusterly(), 0);
+      left = FilesIn("bbs/text");
+    }
+    std::set<std::string> want = {"MUSTERLY.MSG"};
+    if (c.DeadKept) want.insert(dead);
+    EXPECT_EQ(left, want);
+    if (c.Code == 0 || c.Replaced || c.Call == CallRemoveOwn) {
       EXPECT_NE(ReadFileBytes(ListFile).find("|14Bob"), std::string::npos);
     } else {
       EXPECT_EQ(ReadFileBytes(ListFile), oldList);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,62 @@ TEST(HostFiles, ShortReadsAreError100) {
   EXPECT_EQ(bytes, nullptr);
   EXPECT_TRUE(ReadBufferAtEnd(buffer));
   CloseReadBuffer(buffer);
+}
+
+TEST(HostFiles, AFileThatGrowsOrWhoseSizeReadsShortIsReadToItsEnd) {
+  ScratchFolder scratch;
+  WriteFileBytes("users.dat", std::string(694, 'a'));
+  static ReadBuffer buffer;
+  ASSERT_EQ(OpenReadBuffer("users.dat", 9, buffer), DosOk);
+  const uint8_t* bytes;
+  ASSERT_EQ(ReadBufferView(buffer, 0, 694, bytes), DosOk);
+  // Another record arrives while the run reads: it is read too.
+  {
+    std::ofstream more("users.dat", std::ios::binary | std::ios::app);
+    more << std::string(694, 'b');
+  }
+  ASSERT_FALSE(ReadBufferAtEnd(buffer));
+  ASSERT_EQ(ReadBufferView(buffer, 694, 694, bytes), DosOk);
+  EXPECT_EQ(bytes[693], 'b');
+  EXPECT_TRUE(ReadBufferAtEnd(buffer));
+  CloseReadBuffer(buffer);
+
+  // A file whose size reads 0 though it has content.
+  ASSERT_EQ(OpenReadBuffer("/proc/self/maps", 15, buffer), DosOk);
+  EXPECT_EQ(buffer.Size, 0);
+  int64_t read = 0;
+  while (!ReadBufferAtEnd(buffer)) {
+    ASSERT_EQ(ReadBufferView(buffer, read, 1, bytes), DosOk);
+    ++read;
+  }
+  EXPECT_GT(read, 100);
+  CloseReadBuffer(buffer);
+}
+
+TEST(MapDosName, ALookupThatFailsSaysWhyNeverNoSuchFile) {
+  ScratchFolder scratch;
+  WriteFileBytes("Board/Data/USERS.DAT", "x");
+  struct Case {
+    const char* Name;
+    const char* DosName;
+    int Nth;  // the lookup call that fails: lstat of the exact name, then readdir
+    int Errno;
+    DosError Error;
+  } cases[] = {
+      {"lstat: a size the host cannot hold", "Board\\Data\\USERS.DAT", 1, EOVERFLOW, DosGeneralFailure},
+      {"lstat: a device error", "Board\\Data\\USERS.DAT", 3, EIO, DosGeneralFailure},
+      {"lstat: a folder that may not be searched", "Board\\Data\\USERS.DAT", 2, EACCES, DosAccessDenied},
+      {"readdir: a device error", "board\\Data\\USERS.DAT", 2, EIO, DosGeneralFailure},
+      {"readdir: a size the host cannot hold", "Board\\data\\users.dat", 3, EOVERFLOW, DosGeneralFailure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    InjectFault(CallLookup, c.Nth, c.Errno, 0);
+    std::string hostPath;
+    EXPECT_EQ(Map(c.DosName, false, hostPath), c.Error);
+    ClearFault();
+    EXPECT_EQ(std::string(LastFailure.Reason), HostReason(c.Errno));
+  }
 }
 
 TEST(HostFiles, WholeRecordsComeABufferAtATime) {

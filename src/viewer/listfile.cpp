@@ -24,6 +24,10 @@ const char* DosErrorText(int error) {
     case DosTooManyOpenFiles: return "too many open files";
     case DosAccessDenied: return "access denied";
     case DosReadFault: return "file cut short";
+    case DosLockViolation: return "kept locked by another program";
+    case DosSharingViolation: return "held by another program";
+    case DosGeneralFailure: return "device error";
+    case DosNotEnoughMemory: return "not enough memory";
     default: return "cannot be read";
   }
 }
@@ -70,7 +74,8 @@ bool FindListFile(ListSource& source, char (&message)[1024]) {
   source.BoardNameLength = 0;
   static SettingsRecord settings;
   static BbsConfigRecord config;
-  int result = ReadDosFile(SettingsFileName, std::strlen(SettingsFileName), &settings, sizeof settings);
+  // Read under the lock a save holds, so a save in progress is never read half.
+  int result = ReadSettingsOnly(SettingsFileName, settings).Error;
   if (result != DosOk) {
     DescribeFailure(message, "MUSTERLY.CFG in this folder", nullptr, 0, result);
     AppendText(message, " (run it in the folder of MUSTERLY.CFG, or name the list file)");

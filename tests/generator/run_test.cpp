@@ -584,12 +584,21 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
       {"rename: disk full", CallRename, ENOSPC, 0, 101, "Runtime error 101" + finished},
       {"SIGTERM once the temporary is named: before the rename", CallLink, 0, SIGTERM, 143, ""},
       {"SIGTERM during the rename: after it", CallRename, 0, SIGTERM, 0, ""},
+      {"a write interrupted by a signal that ends nothing (a resize, a continue)", CallWrite, EINTR, 0, 0, ""},
   };
   for (int signal : EndingSignals) {
     cases.push_back({std::string("SIG") + sigabbrev_np(signal) + " during a write", CallWrite, EINTR, signal,
                      signal == SIGINT ? 255 : 128 + signal, ""});
   }
   const std::string oldList = "the old list\r\n";
+  std::string wholeList;
+  {
+    ScratchFolder scratch;
+    WriteWholeBoard();
+    ASSERT_EQ(RunMusterly(), 0);
+    wholeList = ReadFileBytes(ListFile);
+    ASSERT_NE(wholeList.find("|14Bob"), std::string::npos);
+  }
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.Name);
     if (c.ForeignOwner && geteuid() != 0) continue;  // only root can give the old list away
@@ -616,7 +625,7 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
     }
     EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
     if (c.Code == 0) {
-      EXPECT_NE(ReadFileBytes(ListFile).find("|14Bob"), std::string::npos);
+      EXPECT_EQ(ReadFileBytes(ListFile), wholeList);
     } else {
       EXPECT_EQ(ReadFileBytes(ListFile), oldList);
     }

@@ -78,7 +78,8 @@ extern volatile sig_atomic_t ResizeSignal;     // SIGWINCH noted
 // Signals (signals.cpp).
 // Installs the handlers for a console on standard output (a terminal or not).
 void InstallSignalHandlers(bool terminal, bool stopHandling);
-// Puts back the dispositions InstallSignalHandlers replaced.
+// Puts back the dispositions InstallSignalHandlers replaced. A closed pipe
+// and the file size limit stay failed writes (the host's, for good).
 void RemoveSignalHandlers();
 // The read end of the pipe the handlers write to, or -1.
 int SignalPipe();
@@ -167,6 +168,9 @@ void EnterRawMode(const struct termios& saved);
 void OpenTerminalOutput();
 // Closes it again.
 void CloseTerminalOutput();
+// Arms one fault for tests: the nth write (1-based, counted from now) of the
+// console's own devices fails with errno error without writing; 0 disarms.
+void InjectOutputFault(int nth, int error);
 
 // Plain devices (transcript.cpp).
 // Prints the grid as plain text through the device.

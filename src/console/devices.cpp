@@ -19,6 +19,22 @@ constexpr int EndingWaitMs = 250;
 
 enum OutputWait { OutputReady, OutputSignalled, OutputGivenUp };
 
+// The armed output fault: the Nth write from the arming on fails with Error.
+struct OutputFault {
+  int Nth;
+  int Error;
+  int Count;
+};
+OutputFault Fault = {0, 0, 0};
+
+// True (with errno set) when the armed fault is due at this write.
+bool OutputFaultDue() {
+  if (Fault.Nth == 0 || ++Fault.Count != Fault.Nth) return false;
+  Fault.Nth = 0;
+  errno = Fault.Error;
+  return true;
+}
+
 // Waits until the output takes bytes again, beside the signal pipe, so a
 // termination signal ends the wait whenever it comes.
 OutputWait WaitForOutput(int fd) {
@@ -42,12 +58,14 @@ OutputWait WaitForOutput(int fd) {
 // signal pipe) or in the middle of a write that had sent part of its bytes.
 DeviceWrite WriteDescriptor(int fd, const char* data, size_t count) {
   while (count > 0) {
-    const ssize_t put = write(fd, data, count);
+    const ssize_t put = OutputFaultDue() ? -1 : write(fd, data, count);
     if (put > 0) {
       data += put;
       count -= static_cast<size_t>(put);
       continue;
     }
+    // A signal that does not end the run (a resize, a continue) only
+    // interrupted the write: it goes on.
     if (put < 0 && errno == EINTR) {
       if (NotedSignal == 0) continue;
       return WriteInterrupted;
@@ -118,6 +136,8 @@ const ConsoleDevice TerminalDevice = {
 const ConsoleDevice PlainDevice = {
     WriteStandardOutput, ReadStandardInput, WaitOnSignals, StandardOutputSize, DiscardNothing, false, false,
 };
+
+void InjectOutputFault(int nth, int error) { Fault = {nth, error, 0}; }
 
 // A second open file description of the terminal, so that not blocking
 // changes nothing for the shell or anyone else who shares standard output.

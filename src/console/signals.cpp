@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "consolestate.h"
 #include "host.h"
@@ -18,14 +19,6 @@ volatile sig_atomic_t ResizeSignal = 0;
 namespace {
 
 int PipeFds[2] = {-1, -1};
-
-// A disposition replaced by InstallSignalHandlers.
-struct SavedAction {
-  int Signal;
-  struct sigaction Action;
-};
-SavedAction Saved[16];
-int SavedCount = 0;
 
 // Signals a sysop (or the system) sends to end a run: each ends it the same
 // clean way. Those a shell or nohup may have set to be ignored stay ignored.
@@ -61,6 +54,50 @@ void OnResize(int) {
   WakeFlow();
 }
 
+// The signals a terminal brings: a resize, a continue, and the stop key
+// (taken only for raw keys, and left ignored when the caller ignores it).
+struct TerminalHandler {
+  int Signal;
+  void (*Handler)(int);
+  bool KeepIgnored;
+};
+constexpr TerminalHandler TerminalHandlers[] = {
+    {SIGWINCH, OnResize, false},
+    {SIGCONT, OnContinue, false},
+    {SIGTSTP, OnStop, true},
+};
+
+// A disposition replaced by InstallSignalHandlers.
+struct SavedAction {
+  int Signal;
+  struct sigaction Action;
+};
+// Room for every signal of every list: none is ever left out for want of room.
+constexpr size_t HandledSignalCount =
+    std::size(IgnorableEndingSignals) + std::size(EndingSignals) + std::size(TerminalHandlers) + std::size(CrashSignals);
+SavedAction Saved[HandledSignalCount];
+int SavedCount = 0;
+
+// Each signal is in one list only, so each is installed (and saved) once and
+// the room above is exact; a closed pipe and the size limit are the host's
+// (failed writes for good), never saved and put back here.
+constexpr bool EachSignalOnce() {
+  int all[HandledSignalCount] = {};
+  size_t count = 0;
+  for (int signal : IgnorableEndingSignals) all[count++] = signal;
+  for (int signal : EndingSignals) all[count++] = signal;
+  for (const TerminalHandler& handler : TerminalHandlers) all[count++] = handler.Signal;
+  for (int signal : CrashSignals) all[count++] = signal;
+  for (size_t i = 0; i < count; ++i) {
+    if (all[i] == SIGPIPE || all[i] == SIGXFSZ) return false;
+    for (size_t k = i + 1; k < count; ++k) {
+      if (all[i] == all[k]) return false;
+    }
+  }
+  return count == HandledSignalCount;
+}
+static_assert(EachSignalOnce(), "a signal is in two of the console's lists, or is SIGPIPE or SIGXFSZ");
+
 // Puts the terminal back as it was and lets the crash take its course with
 // the disposition that was in force before the console (normally the default).
 void OnCrash(int signal) {
@@ -80,7 +117,8 @@ void OnCrash(int signal) {
 // No call is restarted after a handler: a blocking call ends with EINTR, so
 // a signal acts at once.
 void Install(int signal, void (*handler)(int), bool keepIgnored) {
-  if (SavedCount >= static_cast<int>(sizeof Saved / sizeof Saved[0])) return;
+  // Never reached: the room holds every signal of the lists (checked above).
+  if (SavedCount >= static_cast<int>(HandledSignalCount)) return;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
@@ -104,13 +142,13 @@ void InstallSignalHandlers(bool terminal, bool stopHandling) {
   for (int signal : IgnorableEndingSignals) Install(signal, OnInterrupt, true);
   for (int signal : EndingSignals) Install(signal, OnInterrupt, false);
   // A closed pipe and a file size limit show as failed writes (the size limit
-  // as the write fault, 101) instead of ending the process unclean.
-  Install(SIGPIPE, SIG_IGN, false);
-  Install(SIGXFSZ, SIG_IGN, false);
+  // as the write fault, 101) instead of ending the process unclean; they stay
+  // so after the console closes, for whatever the run still writes then.
+  TakeWriteSignalsAsFailures();
   if (!terminal) return;
-  Install(SIGWINCH, OnResize, false);
-  Install(SIGCONT, OnContinue, false);
-  if (stopHandling) Install(SIGTSTP, OnStop, true);
+  for (const TerminalHandler& handler : TerminalHandlers) {
+    if (handler.Signal != SIGTSTP || stopHandling) Install(handler.Signal, handler.Handler, handler.KeepIgnored);
+  }
   for (int signal : CrashSignals) Install(signal, OnCrash, false);
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host.h"
 
@@ -38,6 +39,15 @@ const ReportWriter* Writer = &PlainWriter;
 }  // namespace
 
 volatile sig_atomic_t NotedSignal = 0;
+
+void TakeWriteSignalsAsFailures() {
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
 
 void SetSignalEnd(void (*end)()) { SignalEnd = end; }
 

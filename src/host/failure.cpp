@@ -124,5 +124,9 @@ void AppendPrintable(char* text, size_t capacity, const void* bytes, size_t coun
 
 void WriteFailureAtEnd(const char* program) {
   FailureProgram = program;
+  // The line is written after the console has closed: a standard error that
+  // cannot take it (a closed pipe, a log file at the size limit) gets as much
+  // of it as fits, and the run keeps the exit code it ends with.
+  TakeWriteSignalsAsFailures();
   AddExitStep(WriteFailureStep);
 }

@@ -95,7 +95,12 @@ void WriteFailureAtEnd(const char* program);
 // installs (nothing is retried once a termination signal is noted).
 extern volatile sig_atomic_t NotedSignal;
 // The signals of a crash: never held back, and handled only to restore the terminal.
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// From this call on, for the rest of the process, a closed pipe (SIGPIPE) and
+// the file size limit (SIGXFSZ) are failed writes (EPIPE, EFBIG: the write
+// fault, 101) instead of ends of the process, so that nothing a run writes,
+// its last line after the console has closed included, changes its exit code.
+void TakeWriteSignalsAsFailures();
 // Installs what ends the program for a noted signal (nullptr: end with 128 + n).
 void SetSignalEnd(void (*end)());
 // Ends the program through the signal end when a signal is noted and the

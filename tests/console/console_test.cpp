@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "consolestate.h"
 #include "host.h"
 #include "scratch.h"
 #include "testconsole.h"
@@ -152,6 +154,18 @@ TEST_F(ConsoleTest, GridRules) {
          PutText("yz");
        },
        1, 25, 24, {std::string(78, ' ') + "yz", ""}},
+      {"column 80 is a place of its own: a glyph there wraps at once",
+       [] {
+         MoveCursor(80, 3);
+         PutByte('z');
+       },
+       1, 4, 3, {std::string(79, ' ') + "z", ""}},
+      {"column 81 is ignored, on any row",
+       [] {
+         MoveCursor(80, 3);
+         MoveCursor(81, 7);
+       },
+       80, 3, 3, {""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -557,6 +571,21 @@ TEST_F(ConsoleTest, EditorWithoutATerminalChangesNothing) {
   EXPECT_EQ(EndCode([] { ReportRuntimeError(2, 0x00010001); }), 2);
   EXPECT_EQ(RowText(1), "keptRuntime error 002 at 0001:0001.");
   EXPECT_EQ(out.Text(), "");
+}
+
+// A write that a signal interrupts without ending the run (a resize, the
+// continue after Ctrl-Z) is written again: every byte arrives, in order.
+TEST_F(ConsoleTest, AWriteInterruptedByASignalThatEndsNothingGoesOn) {
+  StdoutInScratch out;
+  AttachConsole(TerminalDevice, Flowing);
+  PutText("abc");
+  NewLine();
+  InjectOutputFault(1, EINTR);
+  PresentConsole();
+  PutText("d");
+  CloseConsole();
+  InjectOutputFault(0, 0);
+  EXPECT_EQ(out.Text(), ESC "[0mabc\r\nd" ESC "[0m" ESC "[?25h");
 }
 
 TEST_F(ConsoleTest, SignalsEndThroughTheCleanPath) {

@@ -1,6 +1,8 @@
 # A failed run ends with one line on standard error, after its unchanged final
 # screen, saying which file it opened, where it looked and why that failed;
-# a run that succeeds writes nothing there.
+# a run that succeeds writes nothing there. A standard error that cannot take
+# the line (a pipe whose reader is gone, a log file at the file size limit)
+# gets as much of it as fits and never changes the exit code.
 # Usage: failure_line.sh MUSTERLY MUSTERLY-CONFIG MUSTERLY-SAMPLE
 source "$(dirname "$0")/lib.sh"
 MUSTERLY=$(realpath "$1") EDITOR=$(realpath "$2") SAMPLE=$(realpath "$3")
@@ -50,4 +52,67 @@ tmx capture-pane -t main -p | grep -qxF 'Runtime error 100 at 0001:0001.' || fai
 expect_eq "$(cat "$WORK/err")" \
   'musterly-config: MUSTERLY.CFG: MUSTERLY.CFG -> MUSTERLY.CFG: the file is cut short: 87 bytes needed at offset 0, 50 there' \
   "editor: diagnostic line"
+# Standard error that cannot take the line. Each run starts with SIGPIPE and
+# SIGXFSZ at their defaults, as a shell leaves them; "pipe" is a pipe whose
+# reader is gone, "log:N" a log file of N bytes already under `ulimit -f 1`
+# (1024 bytes), which must end with the head of the line that fits.
+cat >"$WORK/stderr.pl" <<'PERL'
+$SIG{PIPE} = $SIG{XFSZ} = 'DEFAULT';
+if ($ARGV[0] eq '--closed') {
+  shift;
+  pipe(my $reader, my $writer) or die "pipe: $!\n";
+  close $reader;
+  open(STDERR, '>&', $writer) or die "dup: $!\n";
+  close $writer;
+}
+exec { $ARGV[0] } @ARGV or die "exec $ARGV[0]: $!\n";
+PERL
+LIST_LINE='musterly: MUSTERLY.MSG: TEXT\MUSTERLY.MSG -> TEXT/MUSTERLY.MSG: writing: file too large'
+SHORT_LINE='musterly-config: MUSTERLY.CFG: MUSTERLY.CFG -> MUSTERLY.CFG: the file is cut short: 87 bytes needed at offset 0, 50 there'
+# Name, where (plain: off a terminal; terminal: in tmux), program, folder
+# (no-settings: a board without MUSTERLY.CFG; big: a board whose list is over
+# 1024 bytes; short: a MUSTERLY.CFG of 50 bytes), standard error, exit code,
+# the failure line.
+cases=(
+  "musterly, settings missing|plain|$MUSTERLY|no-settings|pipe|1|"
+  "musterly, list over the size limit|plain|$MUSTERLY|big|log:0|101|$LIST_LINE"
+  "musterly, list over the size limit, log nearly full|plain|$MUSTERLY|big|log:1000|101|$LIST_LINE"
+  "musterly, list over the size limit, log full|plain|$MUSTERLY|big|log:1024|101|$LIST_LINE"
+  "musterly-config, no terminal|plain|$EDITOR|short|pipe|1|"
+  "musterly-config, settings cut short|terminal|$EDITOR|short|pipe|100|"
+  "musterly-config, settings cut short, log nearly full|terminal|$EDITOR|short|log:1000|100|$SHORT_LINE"
+  "musterly-config, settings cut short, log full|terminal|$EDITOR|short|log:1024|100|$SHORT_LINE"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r name where program folder stderr code line <<<"$row"
+  dir="$WORK/stderr-$folder"
+  rm -rf "$dir"
+  case $folder in
+    no-settings) "$SAMPLE" "$dir" 3 >/dev/null && rm "$dir/MUSTERLY.CFG" ;;
+    big) "$SAMPLE" "$dir" 60 >/dev/null ;;
+    short) mkdir "$dir" && head -c 50 /dev/zero >"$dir/MUSTERLY.CFG" ;;
+  esac
+  if [ "$stderr" = pipe ]; then
+    limit='' wrapper="--closed" have=0
+  else
+    limit='ulimit -f 1;' wrapper='' have=${stderr#log:}
+  fi
+  head -c "$have" /dev/zero >"$WORK/log"
+  run_line="cd '$dir' && ($limit exec perl '$WORK/stderr.pl' $wrapper '$program' 2>>'$WORK/log')"
+  rc=0
+  if [ "$where" = plain ]; then
+    bash -c "$run_line </dev/null >/dev/null" 2>/dev/null || rc=$?
+  else
+    rm -f "$WORK/rc"
+    start "$run_line; echo \$? >'$WORK/rc'; sleep 60"
+    wait_file "$WORK/rc"
+    rc=$(cat "$WORK/rc")
+    tmx kill-server
+  fi
+  expect_eq "$rc" "$code" "$name: exit code"
+  if [ "$stderr" != pipe ]; then
+    cmp -s "$WORK/log" <(head -c "$have" /dev/zero; printf '%s\n' "$line" | head -c $((1024 - have))) ||
+      fail "$name: the log holds $(tail -c +$((have + 1)) "$WORK/log" | od -c | head -n 3)"
+  fi
+done
 echo "all failure lines as expected"

@@ -588,6 +588,7 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
       {"rename: disk full", CallRename, ENOSPC, 0, 101, "Runtime error 101" + finished},
       {"SIGTERM once the temporary is named: before the rename", CallLink, 0, SIGTERM, 143, ""},
       {"SIGTERM during the rename: after it", CallRename, 0, SIGTERM, 0, ""},
+      {"a write interrupted by a signal that ends nothing (a resize, a continue)", CallWrite, EINTR, 0, 0, ""},
       // Each call that destroys a file, failing.
       {"the folder cannot be flushed after the rename", CallFlushFolder, EIO, 0, 101, "Runtime error 101" + finished,
        false, true},
@@ -600,6 +601,14 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
                      signal == SIGINT ? 255 : 128 + signal, ""});
   }
   const std::string oldList = "the old list\r\n";
+  std::string wholeList;
+  {
+    ScratchFolder scratch;
+    WriteWholeBoard();
+    ASSERT_EQ(RunMusterly(), 0);
+    wholeList = ReadFileBytes(ListFile);
+    ASSERT_NE(wholeList.find("|14Bob"), std::string::npos);
+  }
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.Name);
     if (c.ForeignOwner && geteuid() != 0) continue;  // only root can give the old list away
@@ -639,7 +648,7 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
     if (c.DeadKept) want.insert(dead);
     EXPECT_EQ(left, want);
     if (c.Code == 0 || c.Replaced || c.Call == CallRemoveOwn) {
-      EXPECT_NE(ReadFileBytes(ListFile).find("|14Bob"), std::string::npos);
+      EXPECT_EQ(ReadFileBytes(ListFile), wholeList);
     } else {
       EXPECT_EQ(ReadFileBytes(ListFile), oldList);
     }
@@ -687,7 +696,9 @@ TEST(ListFile, OnlyOurOwnDeadTemporariesGo) {
   for (int fd : held) close(fd);
   EXPECT_EQ(FilesIn("bbs/text"), kept);
   for (const std::string& name : kept) {
-    if (name != "MUSTERLY.MSG") EXPECT_EQ(ReadFileBytes("bbs/text/" + name), "half a list") << name;
+    if (name != "MUSTERLY.MSG") {
+      EXPECT_EQ(ReadFileBytes("bbs/text/" + name), "half a list") << name;
+    }
   }
 }
 

@@ -133,6 +133,7 @@ int RunEditor() {
   if (loaded.Place == PlaceSettingsOpen && absentOrRefused) {
     CreateDefaultSettings();
   } else {
+    if (loaded == DosReadFault) HintFailure("restore it, or move it away and run musterly-config again for the defaults");
     CheckIo(loaded);
   }
   char letters[MenuItemCount];

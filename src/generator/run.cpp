@@ -1,5 +1,7 @@
 // The generator's run: settings, board configuration, banner, the walk through
 // USERS.DAT with its progress number, and the list file replaced when complete.
+#include <unistd.h>
+
 #include "console.h"
 #include "generator.h"
 
@@ -111,10 +113,21 @@ int RunGenerator() {
 
   run.InputCount = 0;
   const IoResult settings = LoadSettings(SettingsFileName, run.Settings, &run.Inputs[run.InputCount++]);
-  if (settings.Place == PlaceSettingsOpen) return ReportAccessError("MUSTERLY.CFG", 1);
+  if (settings.Place == PlaceSettingsOpen) {
+    char folder[HostPathCapacity];
+    if (settings == DosFileNotFound && getcwd(folder, sizeof folder) != nullptr) {
+      HintFailure("run musterly-config in %s to create it", folder);
+    }
+    return ReportAccessError("MUSTERLY.CFG", 1);
+  }
   CheckIo(settings);
   const IoResult config = LoadBbsConfig(run.Settings, run.BbsConfig, &run.Inputs[run.InputCount++]);
-  if (config.Place == PlaceConfigOpen) return ReportAccessError("CONFIG.TG", 2);
+  if (config.Place == PlaceConfigOpen) {
+    if (config == DosFileNotFound) {
+      HintFailure("set the folder of CONFIG.TG with musterly-config (item A)");
+    }
+    return ReportAccessError("CONFIG.TG", 2);
+  }
   CheckIo(config);
 
   run.Index = 0;

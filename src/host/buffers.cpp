@@ -255,7 +255,11 @@ IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, 
   const bool exists = stat(file.File.Path, &info) == 0;
   if (exists) {
     if (!S_ISREG(info.st_mode)) return RecordFileFailure(file.File, DosAccessDenied, "not a regular file");
-    if ((info.st_mode & 0222) == 0) return RecordFileFailure(file.File, DosAccessDenied, "read-only (no write permission bit is set)");
+    if ((info.st_mode & 0222) == 0) {
+      const IoResult failure = RecordFileFailure(file.File, DosAccessDenied, "read-only (no write permission bit is set)");
+      HintFailure("give it write permission (chmod u+w) so musterly may replace it");
+      return failure;
+    }
     for (size_t i = 0; i < inputCount; ++i) {
       if (inputs[i].Device == info.st_dev && inputs[i].Inode == info.st_ino) {
         return RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
@@ -289,7 +293,14 @@ IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, 
   if (fd < 0) {
     file.Named = false;
     CloseDescriptor(file.DirFd);
-    return RecordFileFailure(file.File, DosErrorFromErrno(err, true), "creating the new file in its folder: %s", HostReason(err));
+    const IoResult failure = RecordFileFailure(file.File, DosErrorFromErrno(err, true),
+                                               "creating the new file in its folder: %s", HostReason(err));
+    if (err == EACCES || err == EPERM || err == EROFS) {
+      char folder[HostPathCapacity];
+      StoreAbsolute(folder, dir);
+      HintFailure("the folder %s needs write permission for %s", folder, UserName());
+    }
+    return failure;
   }
   file.File.Fd = fd;
   ActiveReplace = &file;

@@ -30,6 +30,16 @@ bool Append(char (&path)[HostPathCapacity], size_t& length, const char* text, si
   return true;
 }
 
+bool IsLink(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool IsLink(char lowerDrive) {
+  const char drive[3] = {lowerDrive, ':', '\0'};
+  return IsLink(drive);
+}
+
 bool IsDirectory(const char* path) {
   struct stat info;
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
@@ -102,8 +112,27 @@ IoResult Fail(const Lookup& lookup, DosError error, const char* hostPath, const 
   if (lookup.Drive == 0) return RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath, "%s", reason);
   char folder[HostPathCapacity];
   if (getcwd(folder, sizeof folder) == nullptr) std::memcpy(folder, ".", 2);
-  return RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath, "%s (no link named %c: in %s)", reason,
-                       lookup.Drive, folder);
+  const IoResult result = RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath,
+                                        "%s (no link named %c: in %s)", reason, lookup.Drive, folder);
+  HintFailure("make the link %c: in %s to the folder that holds drive %c (ln -s FOLDER %c:)", lookup.Drive, folder,
+              lookup.Drive - 'a' + 'A', lookup.Drive);
+  return result;
+}
+
+// A drive link that leads nowhere: named as the link it is, with its target.
+IoResult FailDanglingDrive(const Lookup& lookup, const char* link) {
+  if (!lookup.Record) return {DosPathNotFound, 0};
+  char folder[HostPathCapacity];
+  if (getcwd(folder, sizeof folder) == nullptr) std::memcpy(folder, ".", 2);
+  char target[HostPathCapacity];
+  const ssize_t length = readlink(link, target, sizeof target - 1);
+  target[length > 0 ? length : 0] = '\0';
+  const IoResult result =
+      RecordFailure(DosPathNotFound, lookup.DosName, lookup.DosLength, link,
+                    "the drive link %s in %s points to %s, which is not a folder", link, folder, target);
+  HintFailure("make the folder %s, or point the link %s at the folder that holds the drive (ln -sfn FOLDER %s)",
+              target, link, link);
+  return result;
 }
 
 // The path so far with a component appended as written, for the failure record.
@@ -134,6 +163,10 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
     if (!IsDirectory(drive)) drive[0] = static_cast<char>(drive[0] - 'a' + 'A');
     if (IsDirectory(drive)) {
       Append(hostPath, length, drive, 2);
+    } else if (IsLink(drive) || IsLink(LowerAscii(dosName[0]))) {
+      // A link the sysop made that leads nowhere never falls back to the root.
+      if (!IsLink(drive)) drive[0] = LowerAscii(dosName[0]);
+      return FailDanglingDrive(lookup, drive);
     } else {
       rooted = true;
       lookup.Drive = LowerAscii(dosName[0]);

@@ -1,5 +1,6 @@
 // The last failure of a host operation and the one line that says, at the
 // end of a failed run, where the program looked and why it failed.
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,44 @@ HostFailure LastFailure;
 namespace {
 
 const char* FailureProgram = "";
+
+// The usual hint for each error number.
+const char* UsualHint(DosError error) {
+  switch (error) {
+    case DosFileNotFound: return "check the name, and the path that leads to it";
+    case DosPathNotFound: return "make the folder, or correct the path that names it";
+    case DosTooManyOpenFiles: return "raise the limit of open files (ulimit -n), then run again";
+    case DosAccessDenied: return "check the permissions of the file and its folder for %s";
+    case DosNotEnoughMemory: return "free some memory, then run again";
+    case DosGeneralFailure: return "check the disk or the file server, then run again";
+    case DosSharingViolation: return "run again once the other program lets the file go";
+    case DosLockViolation: return "run again once the other program has finished with it";
+    case DosReadFault: return "restore the file, or run again once it is written whole";
+    case DosWriteFault: return "make room on the disk (or raise the quota or the file size limit), then run again";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+void StoreAbsolute(char (&to)[HostPathCapacity], const char* path) {
+  if (path[0] == '/') {
+    std::snprintf(to, sizeof to, "%s", path);
+    return;
+  }
+  char folder[HostPathCapacity];
+  if (getcwd(folder, sizeof folder) == nullptr) {
+    std::snprintf(to, sizeof to, "%s", path);
+    return;
+  }
+  while (path[0] == '.' && path[1] == '/') path += 2;
+  if (path[0] == '.' && path[1] == '\0') path += 1;
+  const size_t length = std::strlen(folder);
+  const bool slash = length > 0 && folder[length - 1] == '/';
+  std::snprintf(to, sizeof to, "%s%s%s", folder, slash || path[0] == '\0' ? "" : "/", path);
+}
+
+namespace {
 
 // Appends text shown printable, room kept for the line end.
 void AppendShown(char (&line)[FailureLineCapacity], const char* text) {
@@ -49,13 +88,39 @@ IoResult RecordFailure(DosError error, const char* dosName, size_t dosLength, co
   // The name may be the record's own (a file's failure recorded again).
   std::memmove(LastFailure.DosName, dosName, dosLength);
   LastFailure.DosName[dosLength] = '\0';
-  if (hostPath != LastFailure.HostPath) std::snprintf(LastFailure.HostPath, sizeof LastFailure.HostPath, "%s", hostPath);
+  if (hostPath != LastFailure.HostPath) {
+    StoreAbsolute(LastFailure.HostPath, hostPath);
+  } else if (hostPath[0] != '/') {
+    char copy[HostPathCapacity];
+    std::memcpy(copy, hostPath, sizeof copy);
+    StoreAbsolute(LastFailure.HostPath, copy);
+  }
   va_list arguments;
   va_start(arguments, reason);
   std::vsnprintf(LastFailure.Reason, sizeof LastFailure.Reason, reason, arguments);
   va_end(arguments);
   LastFailure.Recorded = true;
+  const char* hint = UsualHint(error);
+  std::snprintf(LastFailure.Hint, sizeof LastFailure.Hint, hint, std::strstr(hint, "%s") != nullptr ? UserName() : "");
   return {error, 0};
+}
+
+void HintFailure(const char* hint, ...) {
+  va_list arguments;
+  va_start(arguments, hint);
+  std::vsnprintf(LastFailure.Hint, sizeof LastFailure.Hint, hint, arguments);
+  va_end(arguments);
+}
+
+const char* UserName() {
+  static char name[64];
+  const struct passwd* entry = getpwuid(geteuid());
+  if (entry != nullptr && entry->pw_name != nullptr) {
+    std::snprintf(name, sizeof name, "%s", entry->pw_name);
+  } else {
+    std::snprintf(name, sizeof name, "uid %u", static_cast<unsigned>(geteuid()));
+  }
+  return name;
 }
 
 IoResult RecordFileFailure(const HostFile& file, DosError error, const char* reason, ...) {
@@ -97,6 +162,10 @@ size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity])
   AppendShown(text, LastFailure.HostPath);
   AppendShown(text, ": ");
   AppendShown(text, LastFailure.Reason);
+  if (LastFailure.Hint[0] != '\0') {
+    AppendShown(text, "; ");
+    AppendShown(text, LastFailure.Hint);
+  }
   size_t length = std::strlen(text);
   text[length++] = '\n';
   return length;

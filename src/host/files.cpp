@@ -90,7 +90,11 @@ IoResult CheckWritable(const HostFile& file) {
   struct stat info;
   if (stat(file.Path, &info) != 0) return IoOk;
   if (!S_ISREG(info.st_mode)) return RecordFileFailure(file, DosAccessDenied, "%s is in the file's place", KindOf(info));
-  if (IsReadOnly(info)) return RecordFileFailure(file, DosAccessDenied, "read-only (no write permission bit is set)");
+  if (IsReadOnly(info)) {
+    const IoResult result = RecordFileFailure(file, DosAccessDenied, "read-only (no write permission bit is set)");
+    HintFailure("give it write permission (chmod u+w), or let it be");
+    return result;
+  }
   return IoOk;
 }
 

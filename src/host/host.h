@@ -61,6 +61,7 @@ struct HostFailure {
   char DosName[DosNameLimit + 1] = {};
   char HostPath[HostPathCapacity] = {};
   char Reason[256] = {};
+  char Hint[512] = {};  // one short hint of what to do about it
 };
 extern HostFailure LastFailure;
 // Forgets the last failure (a run starts with none).
@@ -72,6 +73,14 @@ void ExplainFailure();
 // Returns the error with no place yet.
 IoResult RecordFailure(DosError error, const char* dosName, size_t dosLength, const char* hostPath,
                        const char* reason, ...) __attribute__((format(printf, 5, 6)));
+// Replaces the hint of the failure just recorded (printf-style); each
+// recorded failure starts with the usual hint for its error number.
+void HintFailure(const char* hint, ...) __attribute__((format(printf, 1, 2)));
+// Stores path made absolute against the working folder, for a line read far
+// from where the program ran (a cron mail).
+void StoreAbsolute(char (&to)[HostPathCapacity], const char* path);
+// The name of the user the program runs as (its uid when it has no name).
+const char* UserName();
 // The reason for an errno value, as the host words it (lower-case).
 const char* HostReason(int err);
 // Appends count bytes to the zero-terminated text (capacity bytes in all) as
@@ -80,9 +89,10 @@ const char* HostReason(int err);
 void AppendPrintable(char* text, size_t capacity, const void* bytes, size_t count);
 // The capacity of a failure line.
 constexpr size_t FailureLineCapacity = 8192;
-// Formats "PROGRAM: FILE: DOSNAME -> HOSTPATH: REASON" and a line end into text
-// (FILE: the DOS name's last part, upper-cased); every byte outside printable
-// ASCII is shown as \xNN. Returns the length, 0 when no failure is recorded.
+// Formats "PROGRAM: FILE: DOSNAME -> HOSTPATH: REASON; HINT" and a line end
+// into text (FILE: the DOS name's last part, upper-cased; HOSTPATH absolute);
+// every byte outside printable ASCII is shown as \xNN. Returns the length, 0
+// when no failure is recorded.
 size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity]);
 // Makes EndProgram write the failure's line to standard error as its last step,
 // after the console's, when the run ends because of a failure. Called before

@@ -30,17 +30,19 @@ setpath() { # the settings' ConfigPath (the first 41 bytes of MUSTERLY.CFG)
 run success ':' 0 "${BANNER}Working on record #2" ''
 # /TELEGARD does not exist on a test machine: the drive without a link is the root.
 [ -e /TELEGARD ] || run drive-link 'setpath "C:\\TELEGARD\\"' 2 $'\nMUSTERLY v1.02 - Error\nError accessing CONFIG.TG' \
-  'musterly: CONFIG.TG: C:\TELEGARD\config.tg -> /TELEGARD: no such folder (no link named c: in @)'
+  'musterly: CONFIG.TG: C:\TELEGARD\config.tg -> /TELEGARD: no such folder (no link named c: in @); make the link c: in @ to the folder that holds drive C (ln -s FOLDER c:)'
 run no-settings 'rm MUSTERLY.CFG' 1 $'\nMUSTERLY v1.02 - Error\nError accessing MUSTERLY.CFG' \
-  'musterly: MUSTERLY.CFG: MUSTERLY.CFG -> MUSTERLY.CFG: no such file'
+  'musterly: MUSTERLY.CFG: MUSTERLY.CFG -> @/MUSTERLY.CFG: no such file; run musterly-config in @ to create it'
 run missing-folder 'rm -r DATA' 3 "${BANNER}Working on record #"$'\n'"Runtime error 003 at 0003:0001." \
-  'musterly: USERS.DAT: DATA\users.dat -> DATA: no such folder'
+  'musterly: USERS.DAT: DATA\users.dat -> @/DATA: no such folder; make the folder, or correct the path that names it'
 run read-only-list '"$MUSTERLY" >/dev/null && chmod 444 TEXT/MUSTERLY.MSG' 5 \
   "${BANNER}Working on record #"$'\n'"Runtime error 005 at 0004:0001." \
-  'musterly: MUSTERLY.MSG: TEXT\MUSTERLY.MSG -> TEXT/MUSTERLY.MSG: read-only (no write permission bit is set)'
+  'musterly: MUSTERLY.MSG: TEXT\MUSTERLY.MSG -> @/TEXT/MUSTERLY.MSG: read-only (no write permission bit is set); give it write permission (chmod u+w) so musterly may replace it'
 run short-users 'truncate -s 794 DATA/USERS.DAT' 100 \
   "${BANNER}Working on record #1Runtime error 100 at 0003:0002." \
-  'musterly: USERS.DAT: DATA\users.dat -> DATA/USERS.DAT: the file is cut short: 694 bytes needed at offset 694, 100 there'
+  'musterly: USERS.DAT: DATA\users.dat -> @/DATA/USERS.DAT: the file is cut short: 694 bytes needed at offset 694, 100 there; restore the file, or run again once it is written whole'
+run dangling-drive-link 'ln -s "$WORK/nowhere" c: && setpath "C:\\TELEGARD\\"' 2 $'\nMUSTERLY v1.02 - Error\nError accessing CONFIG.TG' \
+  "musterly: CONFIG.TG: C:\\TELEGARD\\config.tg -> @/c:: the drive link c: in @ points to $WORK/nowhere, which is not a folder; make the folder $WORK/nowhere, or point the link c: at the folder that holds the drive (ln -sfn FOLDER c:)"
 
 # The editor's run-time error report on a terminal: the line follows the
 # report repeated on the shell's screen.
@@ -50,7 +52,7 @@ start "cd '$WORK/editor' && '$EDITOR' 2>'$WORK/err'; echo \"ended \$?\"; sleep 6
 wait_text "ended 100"
 tmx capture-pane -t main -p | grep -qxF 'Runtime error 100 at 0001:0001.' || fail "editor: the report is not on the shell's screen"
 expect_eq "$(cat "$WORK/err")" \
-  'musterly-config: MUSTERLY.CFG: MUSTERLY.CFG -> MUSTERLY.CFG: the file is cut short: 87 bytes needed at offset 0, 50 there' \
+  "musterly-config: MUSTERLY.CFG: MUSTERLY.CFG -> $WORK/editor/MUSTERLY.CFG: the file is cut short: 87 bytes needed at offset 0, 50 there; restore it, or move it away and run musterly-config again for the defaults" \
   "editor: diagnostic line"
 # Standard error that cannot take the line. Each run starts with SIGPIPE and
 # SIGXFSZ at their defaults, as a shell leaves them; "pipe" is a pipe whose
@@ -67,8 +69,8 @@ if ($ARGV[0] eq '--closed') {
 }
 exec { $ARGV[0] } @ARGV or die "exec $ARGV[0]: $!\n";
 PERL
-LIST_LINE='musterly: MUSTERLY.MSG: TEXT\MUSTERLY.MSG -> TEXT/MUSTERLY.MSG: writing: file too large'
-SHORT_LINE='musterly-config: MUSTERLY.CFG: MUSTERLY.CFG -> MUSTERLY.CFG: the file is cut short: 87 bytes needed at offset 0, 50 there'
+LIST_LINE="musterly: MUSTERLY.MSG: TEXT\\MUSTERLY.MSG -> $WORK/stderr-big/TEXT/MUSTERLY.MSG: writing: file too large; make room on the disk (or raise the quota or the file size limit), then run again"
+SHORT_LINE="musterly-config: MUSTERLY.CFG: MUSTERLY.CFG -> $WORK/stderr-short/MUSTERLY.CFG: the file is cut short: 87 bytes needed at offset 0, 50 there; restore it, or move it away and run musterly-config again for the defaults"
 # Name, where (plain: off a terminal; terminal: in tmux), program, folder
 # (no-settings: a board without MUSTERLY.CFG; big: a board whose list is over
 # 1024 bytes; short: a MUSTERLY.CFG of 50 bytes), standard error, exit code,

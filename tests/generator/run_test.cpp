@@ -655,6 +655,22 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
   }
 }
 
+// The line a cron mail carries names the absolute path and what to do.
+TEST(Failures, AListFolderThatMayNotBeWrittenSaysWhoNeedsPermission) {
+  ScratchFolder scratch;
+  WriteWholeBoard();
+  InjectFault(CallCreate, 1, EACCES, 0);
+  EXPECT_EQ(RunMusterly(), 5);
+  ClearFault();
+  char line[FailureLineCapacity];
+  ASSERT_GT(FormatFailureLine("musterly", line), 0u);
+  const std::string folder = std::filesystem::current_path().string() + "/bbs/text";
+  EXPECT_NE(std::string(line).find("-> " + folder + "/MUSTERLY.MSG: creating the new file in its folder: permission denied; "
+                                    "the folder " + folder + " needs write permission for " + UserName() + "\n"),
+            std::string::npos)
+      << line;
+}
+
 TEST(ListFile, OnlyOurOwnDeadTemporariesGo) {
   ScratchFolder scratch;
   WriteWholeBoard();

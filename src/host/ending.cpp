@@ -1,5 +1,6 @@
 // The program's one exit path, the noted termination signal and the
 // run-time error report.
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,7 +57,13 @@ void EndIfSignalNoted() {
   if (signal == 0 || Settled) return;
   if (SignalEnd != nullptr) SignalEnd();
   NotedSignal = 0;
-  EndProgram(128 + signal);
+  EndProgram(SignalExitBase + signal);
+}
+
+int64_t MonotonicNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 void SetOutcomeSettled(bool settled) { Settled = settled; }

@@ -111,7 +111,11 @@ constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRA
 // fault, 101) instead of ends of the process, so that nothing a run writes,
 // its last line after the console has closed included, changes its exit code.
 void TakeWriteSignalsAsFailures();
-// Installs what ends the program for a noted signal (nullptr: end with 128 + n).
+// A run ended by signal n exits with SignalExitBase + n, as a shell reports it.
+constexpr int SignalExitBase = 128;
+// A clock that only moves forward, in nanoseconds (the one clock of the programs).
+int64_t MonotonicNanoseconds();
+// Installs what ends the program for a noted signal (nullptr: end with SignalExitBase + n).
 void SetSignalEnd(void (*end)());
 // Ends the program through the signal end when a signal is noted and the
 // outcome is not settled yet; returns otherwise.

@@ -31,11 +31,7 @@ void RemovePendingTemp() {
   Pending.DirFd = -1;
 }
 
-int64_t MonotonicMs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+int64_t MonotonicMs() { return MonotonicNanoseconds() / 1000000; }
 
 // Sleeps a few milliseconds; a noted signal ends the sleep and the run.
 void PauseBriefly() {

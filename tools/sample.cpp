@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "commandline.h"
-#include "generator.h"
+#include "list.h"
 #include "settings.h"
 
 namespace {

@@ -8,8 +8,7 @@
 #include <cstdint>
 
 #include "console.h"
-#include "layout.h"
-#include "colored.h"
+#include "list.h"
 #include "settings.h"
 
 // Longest line ReadLine accepts.
@@ -27,6 +26,12 @@ struct EditorState {
 
 // The one editor state of the program.
 extern EditorState Editor;
+
+// Writes text onto the console obeying its pipe colour codes (the list's
+// rules, WriteColoredTo); ends the line when asked.
+void WriteColored(const char* text, size_t length, bool newline);
+// Writes a zero-terminated text onto the console obeying its pipe colour codes.
+void WriteColored(const char* text, bool newline);
 
 // A text being put together for WriteColored (longer texts are cut).
 struct TextBuffer {

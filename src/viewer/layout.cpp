@@ -9,7 +9,7 @@
 // row and start again from a checkpoint.
 #include <cstring>
 
-#include "colored.h"
+#include "list.h"
 #include "viewer.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "generator.h"
+#include "list.h"
 #include "settings.h"
 #include "viewer.h"
 

@@ -11,7 +11,7 @@
 #include "console.h"
 #include "editor.h"
 #include "generator.h"
-#include "layout.h"
+#include "list.h"
 #include "scratch.h"
 #include "testconsole.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "generator.h"
+#include "list.h"
 
 namespace {
 

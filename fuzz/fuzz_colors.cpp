@@ -101,7 +101,7 @@ void CheckUserLine(const SettingsRecord& settings, bool colorCodes, const UserRe
   Line = ExpectedUserLine(settings, colorCodes, user);
   // Exactly the room a line is given, on the heap, so a write past it is caught.
   uint8_t* room = static_cast<uint8_t*>(std::malloc(UserLineRoom));
-  const uint8_t* end = PutUserLine(room, MakeUserLineCodes(settings, colorCodes), user);
+  const uint8_t* end = WriteUserLine(room, MakeUserLineCodes(settings, colorCodes), user);
   REQUIRE(static_cast<size_t>(end - room) == Line.size());
   REQUIRE(std::memcmp(room, Line.data(), Line.size()) == 0);
   std::free(room);

@@ -21,17 +21,10 @@ void OpenUsers(const BbsConfigRecord& config) {
 
 bool UsersAtEnd() { return ReadBufferAtEnd(Generator.Users); }
 
-const UserRecord& ReadUser(int32_t k) {
+const UserRecord* ReadUser(int32_t k, size_t& count) {
   int64_t offset = int64_t(sizeof(UserRecord)) * k;
   const uint8_t* bytes;
-  // The record is read in place: the user file's buffer holds whole records.
-  CheckIo(ReadBufferView(Generator.Users, offset, sizeof(UserRecord), bytes), PlaceUsersRead);
-  return *reinterpret_cast<const UserRecord*>(bytes);
-}
-
-const UserRecord* ReadUsers(int32_t k, size_t& count) {
-  int64_t offset = int64_t(sizeof(UserRecord)) * k;
-  const uint8_t* bytes;
+  // Read in place: the user file's buffer holds whole records.
   CheckIo(ReadBufferRecords(Generator.Users, offset, sizeof(UserRecord), count, bytes), PlaceUsersRead);
   return reinterpret_cast<const UserRecord*>(bytes);
 }

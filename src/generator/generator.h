@@ -30,21 +30,17 @@ IoResult LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config, 
 void OpenUsers(const BbsConfigRecord& config);
 // True when the user file's byte position is at or beyond its size.
 bool UsersAtEnd();
-// Record k of the user file, read in place (valid until the next read); a short
-// read ends the program with the report (100).
-const UserRecord& ReadUser(int32_t k);
-// Records k, k + 1, ... as far as the user file's buffer holds them whole
-// (at least record k, read as ReadUser reads it), in place, and their number.
-const UserRecord* ReadUsers(int32_t k, size_t& count);
+// Record k of the user file (positioned to explicitly) and those behind it
+// that the user file's buffer holds whole, read in place (valid until the
+// next read), at least one; count is their number. A short read ends the
+// program with the report (100).
+const UserRecord* ReadUser(int32_t k, size_t& count);
 // Closes the user file.
 void CloseUsers();
 
 // Lines 1 to 5 of the list: clear-screen line, heading, empty line, column titles, separator.
 void WriteHead(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes,
                const BbsConfigRecord& config);
-// One user line: name, location, sex and date of last call, padded into columns.
-void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes,
-                   const UserRecord& user);
 // The colour codes of a user line's fields (name, location, sex, last call),
 // made once for a run: C(field) of each, stored in a whole word.
 struct UserLineCodes {
@@ -54,9 +50,10 @@ struct UserLineCodes {
 UserLineCodes MakeUserLineCodes(const SettingsRecord& settings, bool colorCodes);
 // Room a user line needs in the list file's buffer (more than it writes).
 constexpr size_t UserLineRoom = 1024;
-// Puts one user line together at out, which has UserLineRoom bytes of room;
-// returns the end of the line.
-uint8_t* PutUserLine(uint8_t* out, const UserLineCodes& codes, const UserRecord& user);
+// One user line (name, location, sex and date of last call, padded into
+// columns), put together at out, which has UserLineRoom bytes of room in the
+// list file's buffer; returns the end of the line.
+uint8_t* WriteUserLine(uint8_t* out, const UserLineCodes& codes, const UserRecord& user);
 // The closing separator, the total line and the credit line.
 void WriteTail(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes, int32_t total);
 

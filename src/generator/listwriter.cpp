@@ -132,7 +132,7 @@ UserLineCodes MakeUserLineCodes(const SettingsRecord& settings, bool colorCodes)
   return codes;
 }
 
-uint8_t* PutUserLine(uint8_t* out, const UserLineCodes& codes, const UserRecord& user) {
+uint8_t* WriteUserLine(uint8_t* out, const UserLineCodes& codes, const UserRecord& user) {
   TextView name = UserText(user, UserOffsets::UserName);
   TextView location = UserText(user, UserOffsets::Location);
 
@@ -153,14 +153,6 @@ uint8_t* PutUserLine(uint8_t* out, const UserLineCodes& codes, const UserRecord&
   *out++ = '\r';
   *out++ = '\n';
   return out;
-}
-
-void WriteUserLine(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes,
-                   const UserRecord& user) {
-  uint8_t* start;
-  CheckIo(ReserveReplace(file, UserLineRoom, start), PlaceListWrite);
-  const UserLineCodes codes = MakeUserLineCodes(settings, colorCodes);
-  ConfirmReplace(file, static_cast<size_t>(PutUserLine(start, codes, user) - start));
 }
 
 void WriteTail(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes, int32_t total) {

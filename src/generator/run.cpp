@@ -87,7 +87,7 @@ void ListUsers(const UserRecord* users, size_t count) {
       CheckIo(ReserveReplace(run.List, UserLineRoom, start), PlaceListWrite);
       out = start;
     }
-    out = PutUserLine(out, run.LineCodes, user);
+    out = WriteUserLine(out, run.LineCodes, user);
   }
   ConfirmReplace(run.List, static_cast<size_t>(out - start));
 }
@@ -144,7 +144,7 @@ int RunGenerator() {
   while (!UsersAtEnd()) {
     ShowProgress(run.Index);
     size_t count;
-    const UserRecord* users = ReadUsers(run.Index, count);
+    const UserRecord* users = ReadUser(run.Index, count);
     ListUsers(users, count);
   }
   if (run.Index > 0) ShowProgress(run.Index - 1);

@@ -11,6 +11,7 @@
 
 #include "consolestate.h"
 #include "host.h"
+#include "hostposix.h"
 
 volatile sig_atomic_t StopSignal = 0;
 volatile sig_atomic_t ContinueSignal = 0;

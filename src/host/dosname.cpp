@@ -1,10 +1,7 @@
 // DOS names onto Linux paths: separators, drive letters and case-insensitive
 // lookup of every component.
 #include "host.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "internal/platform.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,13 +12,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameIgnoringCase(const char* a, const char* b, size_t bLength) {
-  for (size_t i = 0; i < bLength; ++i) {
-    if (a[i] == '\0' || LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return a[bLength] == '\0';
-}
-
 bool Append(char (&path)[HostPathCapacity], size_t& length, const char* text, size_t count) {
   if (length + count + 1 > HostPathCapacity) return false;
   std::memcpy(path + length, text, count);
@@ -30,72 +20,9 @@ bool Append(char (&path)[HostPathCapacity], size_t& length, const char* text, si
   return true;
 }
 
-bool IsLink(const char* path) {
-  struct stat info;
-  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-bool IsLink(char lowerDrive) {
+bool IsDriveLink(char lowerDrive) {
   const char drive[3] = {lowerDrive, ':', '\0'};
   return IsLink(drive);
-}
-
-bool IsDirectory(const char* path) {
-  struct stat info;
-  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Finds the entry of folder `dir` that matches the component without regard to
-// case: the exact name when it exists, else the smallest match in byte order,
-// so the same one is chosen every run. Returns a DosError (2 when none; errno
-// set for the others).
-DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
-                       char (&found)[256], bool& nameFailed) {
-  nameFailed = false;
-  char exact[HostPathCapacity];
-  if (dirLength + 1 + nameLength + 1 > sizeof exact || nameLength >= sizeof found) {
-    errno = ENAMETOOLONG;
-    return DosPathNotFound;
-  }
-  std::memcpy(exact, dir, dirLength);
-  size_t at = dirLength;
-  if (at > 0 && exact[at - 1] != '/') exact[at++] = '/';
-  std::memcpy(exact + at, name, nameLength);
-  exact[at + nameLength] = '\0';
-  struct stat info;
-  if (!FaultDue(CallLookup) && lstat(exact, &info) == 0) {
-    std::memcpy(found, name, nameLength);
-    found[nameLength] = '\0';
-    return DosOk;
-  }
-  // Only a name that is not there is looked for in other cases; any other
-  // failure (a folder that may not be searched, a device error, a size the
-  // host cannot hold) is the lookup's answer, errno kept for the reason.
-  if (errno != ENOENT && errno != ENOTDIR) {
-    nameFailed = true;
-    return DosErrorFromErrno(errno, true);
-  }
-  DIR* folder = opendir(dirLength == 0 ? "." : dir);
-  if (folder == nullptr) return DosErrorFromErrno(errno, true);
-  bool any = false;
-  for (;;) {
-    errno = 0;
-    dirent* entry = FaultDue(CallLookup) ? nullptr : readdir(folder);
-    if (entry == nullptr) break;
-    if (!SameIgnoringCase(entry->d_name, name, nameLength)) continue;
-    if (!any || std::strcmp(entry->d_name, found) < 0) {
-      std::memcpy(found, entry->d_name, nameLength + 1);
-      any = true;
-    }
-  }
-  // A folder that cannot be read to its end does not show that the name is missing.
-  const int readError = errno;
-  closedir(folder);
-  if (readError != 0) {
-    errno = readError;
-    return DosErrorFromErrno(readError, true);
-  }
-  return any ? DosOk : DosFileNotFound;
 }
 
 // A failed lookup: recorded when the caller asks, with the path as far as it
@@ -111,7 +38,7 @@ IoResult Fail(const Lookup& lookup, DosError error, const char* hostPath, const 
   if (!lookup.Record) return {error, 0};
   if (lookup.Drive == 0) return RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath, "%s", reason);
   char folder[HostPathCapacity];
-  if (getcwd(folder, sizeof folder) == nullptr) std::memcpy(folder, ".", 2);
+  CurrentFolder(folder);
   const IoResult result = RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath,
                                         "%s (no link named %c: in %s)", reason, lookup.Drive, folder);
   HintFailure("make the link %c: in %s to the folder that holds drive %c (ln -s FOLDER %c:)", lookup.Drive, folder,
@@ -123,10 +50,9 @@ IoResult Fail(const Lookup& lookup, DosError error, const char* hostPath, const 
 IoResult FailDanglingDrive(const Lookup& lookup, const char* link) {
   if (!lookup.Record) return {DosPathNotFound, 0};
   char folder[HostPathCapacity];
-  if (getcwd(folder, sizeof folder) == nullptr) std::memcpy(folder, ".", 2);
+  CurrentFolder(folder);
   char target[HostPathCapacity];
-  const ssize_t length = readlink(link, target, sizeof target - 1);
-  target[length > 0 ? length : 0] = '\0';
+  ReadLinkText(link, target);
   const IoResult result =
       RecordFailure(DosPathNotFound, lookup.DosName, lookup.DosLength, link,
                     "the drive link %s in %s points to %s, which is not a folder", link, folder, target);
@@ -160,10 +86,10 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
     // Drive letters come through a link or folder "x:" / "X:" in the working
     // directory, the way Wine's dosdevices do; without one, the root.
     char drive[3] = {LowerAscii(dosName[0]), ':', '\0'};
-    if (!IsDirectory(drive)) drive[0] = static_cast<char>(drive[0] - 'a' + 'A');
-    if (IsDirectory(drive)) {
+    if (!IsFolder(drive)) drive[0] = static_cast<char>(drive[0] - 'a' + 'A');
+    if (IsFolder(drive)) {
       Append(hostPath, length, drive, 2);
-    } else if (IsLink(drive) || IsLink(LowerAscii(dosName[0]))) {
+    } else if (IsLink(drive) || IsDriveLink(LowerAscii(dosName[0]))) {
       // A link the sysop made that leads nowhere never falls back to the root.
       if (!IsLink(drive)) drive[0] = LowerAscii(dosName[0]);
       return FailDanglingDrive(lookup, drive);
@@ -243,8 +169,5 @@ IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char 
 
 bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity) {
   char path[HostPathCapacity];
-  struct stat info;
-  if (Failed(MapName(dosName, dosLength, false, path, false)) || stat(path, &info) != 0) return false;
-  identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-  return true;
+  return !Failed(MapName(dosName, dosLength, false, path, false)) && IdentifyPath(path, identity);
 }

@@ -1,14 +1,11 @@
 // The program's one exit path, the noted termination signal and the
 // run-time error report.
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host.h"
+#include "internal/platform.h"
 
 namespace {
 
@@ -22,15 +19,7 @@ void (*EndHook)(int) = ExitProcess;
 void (*SignalEnd)() = nullptr;
 bool Settled = false;
 
-void WriteAll(const char* text, size_t length) {
-  while (length > 0) {
-    ssize_t put = write(STDOUT_FILENO, text, length);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    text += put;
-    length -= static_cast<size_t>(put);
-  }
-}
+void WriteAll(const char* text, size_t length) { WriteStandard(1, text, length, false); }
 
 void WritePlainLineEnd() { WriteAll("\n", 1); }
 
@@ -41,15 +30,6 @@ const ReportWriter* Writer = &PlainWriter;
 
 volatile sig_atomic_t NotedSignal = 0;
 
-void TakeWriteSignalsAsFailures() {
-  struct sigaction ignore;
-  std::memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-  sigaction(SIGXFSZ, &ignore, nullptr);
-}
-
 void SetSignalEnd(void (*end)()) { SignalEnd = end; }
 
 void EndIfSignalNoted() {
@@ -58,12 +38,6 @@ void EndIfSignalNoted() {
   if (SignalEnd != nullptr) SignalEnd();
   NotedSignal = 0;
   EndProgram(SignalExitBase + signal);
-}
-
-int64_t MonotonicNanoseconds() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 void SetOutcomeSettled(bool settled) { Settled = settled; }

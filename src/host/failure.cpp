@@ -1,14 +1,11 @@
 // The last failure of a host operation and the one line that says, at the
 // end of a failed run, where the program looked and why it failed.
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "host.h"
+#include "internal/platform.h"
 
 HostFailure LastFailure;
 
@@ -41,10 +38,7 @@ void StoreAbsolute(char (&to)[HostPathCapacity], const char* path) {
     return;
   }
   char folder[HostPathCapacity];
-  if (getcwd(folder, sizeof folder) == nullptr) {
-    std::snprintf(to, sizeof to, "%s", path);
-    return;
-  }
+  CurrentFolder(folder);
   while (path[0] == '.' && path[1] == '/') path += 2;
   if (path[0] == '.' && path[1] == '\0') path += 1;
   const size_t length = std::strlen(folder);
@@ -63,15 +57,9 @@ void WriteFailureStep() {
   if (!LastFailure.Explain) return;
   static char line[FailureLineCapacity];
   const size_t length = FormatFailureLine(FailureProgram, line);
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t put = write(STDERR_FILENO, line + done, length - done);
-    // A signal while a stopped terminal holds the line back gives the line up:
-    // the run is ending, and it must not wait for the terminal to go on.
-    if (put < 0 && errno == EINTR && NotedSignal == 0) continue;
-    if (put <= 0) return;
-    done += static_cast<size_t>(put);
-  }
+  // A signal while a stopped terminal holds the line back gives the line up:
+  // the run is ending, and it must not wait for the terminal to go on.
+  WriteStandard(2, line, length, true);
 }
 
 }  // namespace
@@ -110,17 +98,6 @@ void HintFailure(const char* hint, ...) {
   va_start(arguments, hint);
   std::vsnprintf(LastFailure.Hint, sizeof LastFailure.Hint, hint, arguments);
   va_end(arguments);
-}
-
-const char* UserName() {
-  static char name[64];
-  const struct passwd* entry = getpwuid(geteuid());
-  if (entry != nullptr && entry->pw_name != nullptr) {
-    std::snprintf(name, sizeof name, "%s", entry->pw_name);
-  } else {
-    std::snprintf(name, sizeof name, "uid %u", static_cast<unsigned>(geteuid()));
-  }
-  return name;
 }
 
 IoResult RecordFileFailure(const HostFile& file, DosError error, const char* reason, ...) {

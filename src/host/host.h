@@ -4,8 +4,7 @@
 // Both programs link it; it includes nothing of ours.
 #pragma once
 
-#include <signal.h>
-
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -104,8 +103,6 @@ void WriteFailureAtEnd(const char* program);
 // host's calls then end the program through the signal end the console
 // installs (nothing is retried once a termination signal is noted).
 extern volatile sig_atomic_t NotedSignal;
-// The signals of a crash: never held back, and handled only to restore the terminal.
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 // From this call on, for the rest of the process, a closed pipe (SIGPIPE) and
 // the file size limit (SIGXFSZ) are failed writes (EPIPE, EFBIG: the write
 // fault, 101) instead of ends of the process, so that nothing a run writes,
@@ -125,58 +122,6 @@ void EndIfSignalNoted();
 // as it would have ended without it.
 void SetOutcomeSettled(bool settled);
 bool OutcomeSettled();
-
-// The host calls of a file's life, for fault injection in tests.
-enum HostCall {
-  CallOpen,         // opening an existing file by its DOS name
-  CallCreate,       // creating a temporary file (the list's, a new MUSTERLY.CFG's)
-  CallWrite,        // pwrite
-  CallFlush,        // fsync of a file
-  CallChown,        // fchown of the new list
-  CallChmod,        // fchmod of the new list
-  CallClose,        // close of the new list
-  CallLink,         // naming a new file in its folder (never over an existing name)
-  CallRename,       // renaming the new list over the old one
-  CallFlushFolder,  // fsync of the folder a file was named or renamed in
-  CallLookup,       // lstat and readdir of a name's lookup
-  CallRemoveOwn,    // unlinking this run's own temporary
-  CallRemoveDead,   // unlinking a temporary a killed run left
-  CallRewrite,      // opening MUSTERLY.CFG to write the settings over it
-  CallLock,         // taking a lock on MUSTERLY.CFG
-  HostCallCount,
-};
-
-// Every call that removes, truncates, renames over or rewrites a file, once,
-// with what it touches and why it may. Nothing else in the programs destroys
-// a byte; a file is never opened with truncation.
-struct DestructiveCall {
-  HostCall Call;
-  const char* Operation;
-  const char* Touches;
-  const char* Reason;
-};
-constexpr DestructiveCall DestructiveCalls[] = {
-    {CallRename, "renameat", "the list file (ListPath + OutputFile)",
-     "musterly replaces it whole with the new list it has just written and flushed"},
-    {CallRemoveOwn, "unlinkat", "this run's own marked temporary",
-     "a run that ends before its commit, or a new MUSTERLY.CFG once linked, leaves nothing behind"},
-    {CallRemoveDead, "unlinkat", "a marked temporary of the same target, owned by the caller, unlocked",
-     "a run that was killed left it; the lock shows no run holds it"},
-    {CallRewrite, "pwrite", "the first 87 bytes of MUSTERLY.CFG", "the sysop saved the settings with Q"},
-};
-
-// Arms one fault: the nth call (1-based) of that kind first raises signal
-// (when not 0), then fails with errno error (when not 0; else it goes on).
-// Nothing is armed unless a test asks, and then only one call is touched.
-void InjectFault(HostCall call, int nth, int error, int signal);
-// Arms one more fault beside those armed, on another call.
-void AddFault(HostCall call, int nth, int error, int signal);
-// Disarms every fault and resets the call counts.
-void ClearFault();
-extern bool FaultArmed;
-bool TakeFault(HostCall call);
-// True (with errno set) when the armed fault is due at this call.
-inline bool FaultDue(HostCall call) { return FaultArmed && TakeFault(call); }
 
 // Identity of an existing file, by device and inode.
 struct FileIdentity {
@@ -233,6 +178,9 @@ IoResult RecordShortRead(const HostFile& file, int64_t offset, size_t count, siz
 IoResult ReadAt(HostFile& file, int64_t offset, void* data, size_t count);
 // Writes exactly count bytes at offset; fewer or failed is DosWriteFault.
 IoResult WriteAt(HostFile& file, int64_t offset, const void* data, size_t count);
+// As WriteAt, over bytes an existing file already holds (the settings saved
+// in place): one of the calls that destroy, listed in internal/faults.h.
+IoResult RewriteAt(HostFile& file, int64_t offset, const void* data, size_t count);
 // Flushes the file's data to disk; a failure is DosWriteFault.
 IoResult FlushFile(HostFile& file);
 // The file's size in bytes.

@@ -1,8 +1,6 @@
 // The settings file: defaults, loading, creating and saving the one record.
 #include "settings.h"
 
-#include <cerrno>
-
 
 
 #include "host.h"
@@ -59,10 +57,7 @@ IoResult SaveSettings(const char* path, const SettingsRecord& settings) {
   // The record is rewritten in place (bytes behind it kept) under the lock
   // every reader waits for.
   IoResult result = LockFile(file, LockKind::Exclusive);
-  if (!Failed(result) && FaultDue(CallRewrite)) {
-    result = RecordFileFailure(file, DosErrorFromErrno(errno, false), "writing the settings: %s", HostReason(errno));
-  }
-  if (!Failed(result)) result = WriteAt(file, 0, &settings, sizeof settings);
+  if (!Failed(result)) result = RewriteAt(file, 0, &settings, sizeof settings);
   if (!Failed(result)) result = FlushFile(file);
   CloseFile(file);
   return AtPlace(result, PlaceSettingsSaveWrite);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor_support.h"
+#include "internal/faults.h"
 
 using namespace std::string_literals;
 

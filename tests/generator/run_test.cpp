@@ -19,6 +19,7 @@
 #include "console.h"
 #include "generator.h"
 #include "scratch.h"
+#include "internal/faults.h"
 #include "testconsole.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "scratch.h"
+#include "internal/faults.h"
 
 namespace fs = std::filesystem;
 

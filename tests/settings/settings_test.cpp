@@ -10,6 +10,7 @@
 #include <set>
 
 #include "scratch.h"
+#include "internal/faults.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Buffered record reading and the list file that replaces its target only
-// when it is complete.
+// The list file written beside its target and renamed over it only when
+// complete: the new file, its owner and mode, the commit and the abandon.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -13,98 +13,9 @@
 #include <cstring>
 
 #include "host.h"
+#include "internal/faults.h"
+#include "internal/links.h"
 #include "internal/temps.h"
-
-namespace {
-
-// Fills the buffer from offset with as much of the file as is there; returns
-// the errno of a read that failed (0 when the end was reached or the buffer filled).
-int FillBuffer(ReadBuffer& buffer, int64_t offset) {
-  buffer.Start = offset;
-  buffer.Count = 0;
-  while (buffer.Count < sizeof buffer.Data) {
-    ssize_t got = pread(buffer.File.Fd, buffer.Data + buffer.Count, sizeof buffer.Data - buffer.Count,
-                        offset + static_cast<int64_t>(buffer.Count));
-    if (got < 0 && errno == EINTR) {
-      EndIfSignalNoted();
-      continue;
-    }
-    if (got < 0) return errno;
-    if (got == 0) break;
-    buffer.Count += static_cast<size_t>(got);
-  }
-  return 0;
-}
-
-// The size as last seen; a size that cannot be asked reads as -1, an empty file.
-void UpdateSize(ReadBuffer& buffer) {
-  if (Failed(FileSize(buffer.File, buffer.Size))) buffer.Size = -1;
-}
-
-}  // namespace
-
-IoResult OpenReadBuffer(const char* dosName, size_t dosLength, ReadBuffer& buffer) {
-  buffer.Position = 0;
-  buffer.Start = 0;
-  buffer.Count = 0;
-  const IoResult result = OpenForReading(dosName, dosLength, buffer.File);
-  if (Failed(result)) return result;
-  UpdateSize(buffer);
-  return IoOk;
-}
-
-bool ReadBufferAtEnd(ReadBuffer& buffer) {
-  if (buffer.Position < buffer.Size) return false;
-  // The file may have grown since it was opened: ask once more at the end.
-  UpdateSize(buffer);
-  if (buffer.Position < buffer.Size) return false;
-  // A file whose size reads short of its content (some special and network
-  // file systems say 0) is read to its real end: what a read finds counts.
-  const bool inside = buffer.Position >= buffer.Start &&
-                      buffer.Position < buffer.Start + static_cast<int64_t>(buffer.Count);
-  // A read that fails is not the end: the next read reports it.
-  if (!inside && FillBuffer(buffer, buffer.Position) != 0) return false;
-  const int64_t found = buffer.Start + static_cast<int64_t>(buffer.Count);
-  if (found <= buffer.Position) return true;
-  buffer.Size = found;
-  return false;
-}
-
-IoResult ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, const uint8_t*& bytes) {
-  buffer.Position = offset + static_cast<int64_t>(count);
-  bytes = nullptr;
-  if (count > sizeof buffer.Data) {
-    return RecordFileFailure(buffer.File, DosReadFault, "a record of %zu bytes is larger than the buffer", count);
-  }
-  bool inside = offset >= buffer.Start &&
-                offset + static_cast<int64_t>(count) <= buffer.Start + static_cast<int64_t>(buffer.Count);
-  if (!inside) {
-    const int err = FillBuffer(buffer, offset);
-    if (buffer.Count < count && err != 0) {
-      return RecordFileFailure(buffer.File, DosReadFault, "reading: %s", HostReason(err));
-    }
-    if (buffer.Count < count) {
-      return RecordShortRead(buffer.File, offset, count, buffer.Count);
-    }
-  }
-  bytes = buffer.Data + (offset - buffer.Start);
-  return IoOk;
-}
-
-IoResult ReadBufferRecords(ReadBuffer& buffer, int64_t offset, size_t recordSize, size_t& count,
-                           const uint8_t*& records) {
-  count = 0;
-  const IoResult result = ReadBufferView(buffer, offset, recordSize, records);
-  if (Failed(result)) return result;
-  const int64_t size = static_cast<int64_t>(recordSize);
-  const int64_t inBuffer = (buffer.Start + static_cast<int64_t>(buffer.Count) - offset) / size;
-  const int64_t beforeEnd = buffer.Size > offset ? (buffer.Size - offset + size - 1) / size : 1;
-  count = static_cast<size_t>(inBuffer < beforeEnd ? inBuffer : beforeEnd);
-  buffer.Position = offset + static_cast<int64_t>(count) * size;
-  return IoOk;
-}
-
-void CloseReadBuffer(ReadBuffer& buffer) { CloseFile(buffer.File); }
 
 namespace {
 
@@ -123,45 +34,6 @@ IoResult WriteOutReplace(ReplaceFile& file) {
   return IoOk;
 }
 
-
-// Follows symbolic links from path to the final target, which need not exist
-// yet. Each link must belong to the caller or to root.
-IoResult FollowLinks(HostFile& file) {
-  char (&path)[HostPathCapacity] = file.Path;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat info;
-    if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return IoOk;
-    if (info.st_uid != geteuid() && info.st_uid != 0) {
-      return RecordFileFailure(file, DosAccessDenied, "a symbolic link owned by another user (uid %u)",
-                               static_cast<unsigned>(info.st_uid));
-    }
-    char link[HostPathCapacity];
-    const ssize_t length = readlink(path, link, sizeof link - 1);
-    if (length <= 0) {
-      const int err = length < 0 ? errno : ENOENT;
-      return RecordFileFailure(file, DosErrorFromErrno(err, true), "reading the link: %s", HostReason(err));
-    }
-    link[length] = '\0';
-    const char* slash = std::strrchr(path, '/');
-    size_t keep = link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
-    if (keep + static_cast<size_t>(length) + 1 > sizeof path) {
-      return RecordFileFailure(file, DosPathNotFound, "the link's target path is too long");
-    }
-    std::memcpy(path + keep, link, static_cast<size_t>(length) + 1);
-  }
-  return RecordFileFailure(file, DosPathNotFound, "too many symbolic links");
-}
-
-// True when the caller is a member of the group.
-bool InGroup(gid_t group) {
-  if (group == getegid()) return true;
-  static gid_t groups[4096];
-  const int count = getgroups(sizeof groups / sizeof groups[0], groups);
-  for (int i = 0; i < count; ++i) {
-    if (groups[i] == group) return true;
-  }
-  return false;
-}
 
 // Creates the new file: unnamed where the file system allows, else under a
 // fresh temporary name. Returns the descriptor, or -1 with errno.
@@ -220,16 +92,6 @@ IoResult SetOwnerAndMode(ReplaceFile& file) {
   }
   return IoOk;
 }
-
-// Holds back every signal but a crash's.
-void HoldSignals(sigset_t& previous) {
-  sigset_t held;
-  sigfillset(&held);
-  for (int crash : CrashSignals) sigdelset(&held, crash);
-  sigprocmask(SIG_BLOCK, &held, &previous);
-}
-
-void ReleaseSignals(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
 
 void CloseDescriptor(int& fd) {
   if (fd >= 0) close(fd);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host.h"
+#include "internal/faults.h"
 #include "internal/temps.h"
 
 int LockWaitLimit = 5000;

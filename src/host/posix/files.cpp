@@ -1,5 +1,6 @@
 // Opening, reading and writing host files with DOS error numbers.
 #include "host.h"
+#include "internal/faults.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -192,6 +193,11 @@ IoResult WriteAt(HostFile& file, int64_t offset, const void* data, size_t count)
     done += static_cast<size_t>(put);
   }
   return IoOk;
+}
+
+IoResult RewriteAt(HostFile& file, int64_t offset, const void* data, size_t count) {
+  if (FaultDue(CallRewrite)) return RecordFileFailure(file, DosErrorFromErrno(errno, false), "writing: %s", HostReason(errno));
+  return WriteAt(file, offset, data, count);
 }
 
 IoResult FileSize(HostFile& file, int64_t& size) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host.h"
+#include "internal/faults.h"
 #include "internal/temps.h"
 
 namespace {

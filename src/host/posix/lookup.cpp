@@ -1,0 +1,103 @@
+// Looking names up in the host's folders: the POSIX side of mapping a DOS name.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host.h"
+#include "internal/faults.h"
+#include "internal/platform.h"
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(const char* a, const char* b, size_t bLength) {
+  for (size_t i = 0; i < bLength; ++i) {
+    if (a[i] == '\0' || LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return a[bLength] == '\0';
+}
+
+}  // namespace
+
+bool IsLink(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool IsFolder(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Finds the entry of folder `dir` that matches the component without regard to
+// case: the exact name when it exists, else the smallest match in byte order,
+// so the same one is chosen every run. Returns a DosError (2 when none; errno
+// set for the others).
+DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
+                       char (&found)[256], bool& nameFailed) {
+  nameFailed = false;
+  char exact[HostPathCapacity];
+  if (dirLength + 1 + nameLength + 1 > sizeof exact || nameLength >= sizeof found) {
+    errno = ENAMETOOLONG;
+    return DosPathNotFound;
+  }
+  std::memcpy(exact, dir, dirLength);
+  size_t at = dirLength;
+  if (at > 0 && exact[at - 1] != '/') exact[at++] = '/';
+  std::memcpy(exact + at, name, nameLength);
+  exact[at + nameLength] = '\0';
+  struct stat info;
+  if (!FaultDue(CallLookup) && lstat(exact, &info) == 0) {
+    std::memcpy(found, name, nameLength);
+    found[nameLength] = '\0';
+    return DosOk;
+  }
+  // Only a name that is not there is looked for in other cases; any other
+  // failure (a folder that may not be searched, a device error, a size the
+  // host cannot hold) is the lookup's answer, errno kept for the reason.
+  if (errno != ENOENT && errno != ENOTDIR) {
+    nameFailed = true;
+    return DosErrorFromErrno(errno, true);
+  }
+  DIR* folder = opendir(dirLength == 0 ? "." : dir);
+  if (folder == nullptr) return DosErrorFromErrno(errno, true);
+  bool any = false;
+  for (;;) {
+    errno = 0;
+    dirent* entry = FaultDue(CallLookup) ? nullptr : readdir(folder);
+    if (entry == nullptr) break;
+    if (!SameIgnoringCase(entry->d_name, name, nameLength)) continue;
+    if (!any || std::strcmp(entry->d_name, found) < 0) {
+      std::memcpy(found, entry->d_name, nameLength + 1);
+      any = true;
+    }
+  }
+  // A folder that cannot be read to its end does not show that the name is missing.
+  const int readError = errno;
+  closedir(folder);
+  if (readError != 0) {
+    errno = readError;
+    return DosErrorFromErrno(readError, true);
+  }
+  return any ? DosOk : DosFileNotFound;
+}
+
+void ReadLinkText(const char* path, char (&target)[HostPathCapacity]) {
+  const ssize_t length = readlink(path, target, sizeof target - 1);
+  target[length > 0 ? length : 0] = '\0';
+}
+
+void CurrentFolder(char (&folder)[HostPathCapacity]) {
+  if (getcwd(folder, sizeof folder) == nullptr) std::memcpy(folder, ".", 2);
+}
+
+bool IdentifyPath(const char* path, FileIdentity& identity) {
+  struct stat info;
+  if (stat(path, &info) != 0) return false;
+  identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return true;
+}

@@ -1,7 +1,5 @@
 // The generator's run: settings, board configuration, banner, the walk through
 // USERS.DAT with its progress number, and the list file replaced when complete.
-#include <unistd.h>
-
 #include "console.h"
 #include "generator.h"
 
@@ -115,9 +113,8 @@ int RunGenerator() {
   const IoResult settings = LoadSettings(SettingsFileName, run.Settings, &run.Inputs[run.InputCount++]);
   if (settings.Place == PlaceSettingsOpen) {
     char folder[HostPathCapacity];
-    if (settings == DosFileNotFound && getcwd(folder, sizeof folder) != nullptr) {
-      HintFailure("run musterly-config in %s to create it", folder);
-    }
+    CurrentFolder(folder);
+    if (settings == DosFileNotFound) HintFailure("run musterly-config in %s to create it", folder);
     return ReportAccessError("MUSTERLY.CFG", 1);
   }
   CheckIo(settings);

@@ -75,6 +75,8 @@ IoResult RecordFailure(DosError error, const char* dosName, size_t dosLength, co
 // Replaces the hint of the failure just recorded (printf-style); each
 // recorded failure starts with the usual hint for its error number.
 void HintFailure(const char* hint, ...) __attribute__((format(printf, 1, 2)));
+// The working folder ("." when it cannot be told).
+void CurrentFolder(char (&folder)[HostPathCapacity]);
 // Stores path made absolute against the working folder, for a line read far
 // from where the program ran (a cron mail).
 void StoreAbsolute(char (&to)[HostPathCapacity], const char* path);

@@ -12,8 +12,6 @@ bool IsFolder(const char* path);
 bool IsLink(const char* path);
 // The text of a symbolic link ("" when it cannot be read).
 void ReadLinkText(const char* path, char (&target)[HostPathCapacity]);
-// The working folder ("." when it cannot be told).
-void CurrentFolder(char (&folder)[HostPathCapacity]);
 // The identity of the file at path (links followed); false when there is none.
 bool IdentifyPath(const char* path, FileIdentity& identity);
 // Finds the entry of folder dir (its first dirLength bytes; "" for the working

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "hostposix.h"
-#include "internal/links.h"
+#include "links.h"
 
 // Follows symbolic links from path to the final target, which need not exist
 // yet. Each link must belong to the caller or to root.

@@ -14,7 +14,7 @@
 
 #include "host.h"
 #include "internal/faults.h"
-#include "internal/links.h"
+#include "links.h"
 #include "internal/temps.h"
 
 namespace {

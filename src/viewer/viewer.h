@@ -2,9 +2,14 @@
 // screen shows it (pipe colour codes obeyed by the editor's own writer, CP437
 // glyphs, CR and LF, wrapping at column 80, the clear-screen code), on the
 // terminal page by page, or written to standard output as ANSI text or as one
-// HTML page. The list is mapped, never copied; a fixed set of checkpoints lets
-// any row be laid out again from the nearest one.
+// HTML page. The list is mapped, never copied (a file whose size reads 0 is
+// read into memory of its own); a fixed set of checkpoints lets any row be
+// laid out again from the nearest one. Every read of the mapping is guarded:
+// a file cut short under it is taken again as it now is, never a crash.
 #pragma once
+
+#include <setjmp.h>
+#include <signal.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +38,16 @@ struct LayoutPoint {
   bool RowUsed;       // a glyph was written on the cursor's row
 };
 
+// What the last search for a line end or a clear-screen code found: no hit
+// lies in [From, Found), and Found (when below End) is one. A pass that goes
+// on along the same line asks again from further on and gets Found without a
+// search, so no byte of a long line is searched twice.
+struct SearchMemo {
+  int64_t From;
+  int64_t Found;
+  int64_t End;  // the search stopped here; Found == End: no hit
+};
+
 // The list laid out as rows of 80 cells, laid out when asked for.
 struct ListLayout {
   const uint8_t* Bytes;  // the whole list, not owned
@@ -40,10 +55,12 @@ struct ListLayout {
   LayoutPoint Checkpoints[CheckpointCapacity];  // checkpoint k: the cursor entering row k * Spacing
   int CheckpointCount;
   int64_t Spacing;
-  LayoutPoint Frontier;  // where indexing ahead goes on: always the start of a line
+  LayoutPoint Frontier;  // where indexing ahead goes on: a row's start, maybe inside a line
   int64_t RowsSeen;      // rows known to exist so far
   bool Complete;         // laid out to the end once: TotalRows is known
   int64_t TotalRows;
+  SearchMemo LineEnd;    // the next LF (End: the list's size)
+  SearchMemo ClearCode;  // the next "~SC" within a line's text (End: the text's end)
 };
 
 // Starts the layout of bytes[0..size) with no row laid out yet.
@@ -55,7 +72,8 @@ void LayRows(ListLayout& layout, int64_t first, int count, Cell (*rows)[ScreenCo
 // where the cursor entered the row behind the last one asked for (or the end).
 LayoutPoint LayRowsFrom(ListLayout& layout, const LayoutPoint& from, int64_t first, int count,
                         Cell (*rows)[ScreenColumns]);
-// Lays out ahead of the rows seen, about budget bytes (whole lines); true once complete.
+// Lays out ahead of the rows seen, about budget bytes (up to the first row
+// that starts at or behind them, inside a line or not); true once complete.
 bool ExtendLayout(ListLayout& layout, int64_t budget);
 // Lays out to the end; returns the number of rows.
 int64_t CompleteLayout(ListLayout& layout);

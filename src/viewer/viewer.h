@@ -78,11 +78,18 @@ bool ExtendLayout(ListLayout& layout, int64_t budget);
 // Lays out to the end; returns the number of rows.
 int64_t CompleteLayout(ListLayout& layout);
 
-// The list file, mapped read-only (no mapping for an empty file).
+// The list file, mapped read-only (no mapping for an empty file); a file
+// whose size reads 0 but which has content (as under /proc), or that cannot be
+// mapped, is read to its end into memory of its own instead.
 struct MappedList {
   int Fd = -1;
   const uint8_t* Bytes = nullptr;
   int64_t Size = 0;
+  size_t Length = 0;         // bytes of the mapping (0: none)
+  bool Copied = false;       // read into memory of its own: never cut short under the viewer
+  uint64_t Device = 0;       // the file opened
+  uint64_t Inode = 0;
+  int64_t ModifiedNs = 0;    // its last change when it was opened
 };
 
 // The largest text a message or title carries.
@@ -104,6 +111,40 @@ bool FindListFile(ListSource& source, char (&message)[1024]);
 bool MapListFile(const ListSource& source, MappedList& list, char (&message)[1024]);
 // Unmaps and closes.
 void UnmapListFile(MappedList& list);
+
+// What a look at the list file found.
+enum ListLook {
+  ListAsBefore,    // the same file, of the same size and last change
+  ListTakenAgain,  // it changed, or another file has its name: list is the file as it now is
+  ListLost,        // it changed and cannot be read now: message says why
+};
+// Looks at the file at source.Path and the one open: when the name leads to
+// another file, or the open one has another size or a later change, list is
+// replaced by the file as it now is. A name that leads nowhere now keeps the
+// open file. A list read into memory of its own is taken again only for
+// another file at its name.
+ListLook LookAtListFile(const ListSource& source, MappedList& list, char (&message)[1024]);
+// Compares the open file with the list as it was opened: false with a
+// one-line reason when it is now shorter, longer or changed.
+bool ListUnchanged(const ListSource& source, const MappedList& list, char (&message)[1024]);
+// Why a read of the mapping faulted, in one line: the change to the file, or
+// a failed read when none is to be seen.
+void DescribeReadFault(const ListSource& source, const MappedList& list, char (&message)[1024]);
+
+// The jump out of a read of the mapping that faulted.
+struct MappingGuard {
+  sigjmp_buf Jump;
+  volatile sig_atomic_t Armed;
+  const uint8_t* volatile Begin;  // the mapping being read
+  const uint8_t* volatile End;
+  struct sigaction Previous;      // the SIGBUS disposition outside the guard
+};
+// Runs work(context) with a fault on the list's mapping caught: returns
+// false, the work cut off where it was, when a read of it faulted (the file
+// was cut short under the mapping, or its disk failed). Only for the time of
+// the call is SIGBUS the guard's; any other fault goes to the disposition in
+// force before, which is put back afterwards.
+bool ReadMapping(const MappedList& list, void (*work)(void* context), void* context);
 
 // Standard output through a fixed buffer; a failed write is remembered.
 struct OutputStream {
@@ -136,6 +177,7 @@ size_t ChooseTitle(const ListSource& source, const uint8_t* bytes, int64_t size,
 struct ViewerState {
   ListSource Source;
   MappedList List;
+  MappingGuard Guard;
   ListLayout Layout;
   int64_t Top;  // list row shown on screen row 1
   Cell Page[ListRows][ScreenColumns];

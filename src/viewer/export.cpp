@@ -1,7 +1,14 @@
 // The list written to standard output: as ANSI colour text (UTF-8 glyphs or
 // CP437 bytes) or as one self-contained HTML page. Both are made from the
 // layout's rows, so they show exactly the cells the viewer's screen shows.
-// A row's trailing blanks in light grey on black are left out.
+//
+// The ANSI forms send every one of a row's 80 cells with its colours, light
+// grey on black included, and reset the colours once, at the very end: the
+// reader's own colours (a light-themed terminal's, say) show nowhere in the
+// list. A cell shows its byte's glyph as the pager does; only the CP437 form,
+// whose bytes the reader's screen would act on, writes '?' for the glyphs of
+// 1 to 31 and 127 (and a space for the blank of 0). The HTML page leaves out
+// a row's trailing blanks in light grey on black: its block is black already.
 #include <errno.h>
 #include <unistd.h>
 
@@ -31,7 +38,8 @@ void EmitConsoleColors(OutputStream& out, int& sent, int colors) {
   sent = colors;
 }
 
-// Colours as an .ANS file carries them: bold for the bright foregrounds.
+// Colours as an .ANS file carries them: bold for the bright foregrounds, the
+// reset in front of every change (ANSI.SYS turns bold off no other way).
 void EmitAnsiSysColors(OutputStream& out, int& sent, int colors) {
   if (colors == sent) return;
   if (colors == DefaultColors) {
@@ -54,29 +62,54 @@ int UsedCells(const Cell* row) {
   return used;
 }
 
-int CellColors(const Cell& cell) { return cell.Attribute == BlankAttribute ? DefaultColors : cell.Attribute; }
+// The byte an .ANS file carries for a cell: the glyph's own byte, but for the
+// bytes a reader's screen acts on (1 to 31 and 127, whose pictures no other
+// CP437 byte shows) a '?', and for 0, whose glyph is a blank, a space.
+char AnsFileByte(uint8_t glyph) {
+  if (glyph == 0) return ' ';
+  if (glyph < 32 || glyph == 127) return '?';
+  return static_cast<char>(glyph);
+}
 
-void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, int& sent) {
-  const int used = UsedCells(row);
-  for (int c = 0; c < used; ++c) {
+// How far the ANSI forms are: the colours in force and whether a row went out.
+struct AnsiState {
+  int Sent = UnknownColors;
+  bool RowSent = false;
+};
+
+// A row of 80 cells, each with its colours. The UTF-8 form ends the row
+// before it with "\n" first, so the list's last line end comes after the
+// reset; with a background other than black in force the line end goes out
+// in light grey on black, since a terminal fills a line it scrolls in with
+// the background in force. The CP437 form has no line ends: every row fills
+// the 80 columns, and its reader's screen wraps there at once.
+void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& state) {
+  if (!cp437 && state.RowSent) {
+    if (state.Sent != UnknownColors && (state.Sent >> 4 & 7) != 0) EmitConsoleColors(out, state.Sent, BlankAttribute);
+    Emit(out, "\n");
+  }
+  state.RowSent = true;
+  for (int c = 0; c < ScreenColumns; ++c) {
     const Cell cell = row[c];
     if (cp437) {
-      EmitAnsiSysColors(out, sent, CellColors(cell));
-      // A control byte would act on the reader's screen: it is shown as '?'.
-      const char glyph = cell.Glyph < 32 || cell.Glyph == 127 ? '?' : static_cast<char>(cell.Glyph);
-      Emit(out, &glyph, 1);
+      EmitAnsiSysColors(out, state.Sent, cell.Attribute);
+      const char byte = AnsFileByte(cell.Glyph);
+      Emit(out, &byte, 1);
     } else {
-      EmitConsoleColors(out, sent, CellColors(cell));
+      EmitConsoleColors(out, state.Sent, cell.Attribute);
       Emit(out, Cp437Utf8[cell.Glyph]);
     }
   }
-  // Colours end with the row, so a terminal never fills a new line with them.
-  if (sent != DefaultColors) EmitConsoleColors(out, sent, DefaultColors);
-  if (!cp437) {
+}
+
+// The very end of an ANSI form: the one reset, then the last line end.
+void EndAnsi(OutputStream& out, bool cp437, AnsiState& state) {
+  if (!state.RowSent) return;
+  if (cp437) {
+    EmitAnsiSysColors(out, state.Sent, DefaultColors);
+  } else {
+    EmitConsoleColors(out, state.Sent, DefaultColors);
     Emit(out, "\n");
-  } else if (used < ScreenColumns) {
-    // On a screen that wraps at column 80 at once, a full row needs no line end.
-    Emit(out, "\r\n");
   }
 }
 
@@ -202,7 +235,7 @@ void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_
                 OutputStream& out) {
   static Cell rows[ExportChunkRows][ScreenColumns];
   if (form == ExportHtml) EmitHtmlHead(out, title, titleLength);
-  int sent = UnknownColors;
+  AnsiState ansi;
   LayoutPoint point = layout.Checkpoints[0];
   for (int64_t first = 0;; first += ExportChunkRows) {
     point = LayRowsFrom(layout, point, first, ExportChunkRows, rows);
@@ -212,11 +245,15 @@ void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_
       if (form == ExportHtml) {
         EmitHtmlRow(out, rows[r]);
       } else {
-        EmitAnsiRow(out, rows[r], form == ExportAnsiCp437, sent);
+        EmitAnsiRow(out, rows[r], form == ExportAnsiCp437, ansi);
       }
     }
     if (count < ExportChunkRows || (layout.Complete && layout.TotalRows == first + ExportChunkRows)) break;
     if (out.Error != 0) break;
   }
-  if (form == ExportHtml) Emit(out, "</pre>\n</body>\n</html>\n");
+  if (form == ExportHtml) {
+    Emit(out, "</pre>\n</body>\n</html>\n");
+  } else {
+    EndAnsi(out, form == ExportAnsiCp437, ansi);
+  }
 }

@@ -23,10 +23,16 @@ namespace {
 // Rows laid out at a time while exporting.
 constexpr int ExportChunkRows = 64;
 
+// A number from 0 up, in decimal.
 void EmitNumber(OutputStream& out, int value) {
-  char digits[24];
-  const int length = std::snprintf(digits, sizeof digits, "%d", value);
-  Emit(out, digits, static_cast<size_t>(length));
+  char digits[12];
+  size_t length = 0;
+  unsigned rest = static_cast<unsigned>(value);
+  do {
+    digits[sizeof digits - ++length] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  Emit(out, digits + sizeof digits - length, length);
 }
 
 // Colours exactly as the console's terminal back end sends them.
@@ -71,6 +77,46 @@ char AnsFileByte(uint8_t glyph) {
   return static_cast<char>(glyph);
 }
 
+// The Unicode code point of a UTF-8 text's first character.
+uint32_t CodePoint(const char* utf8) {
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(utf8);
+  if (b[0] < 0x80) return b[0];
+  if (b[0] < 0xE0) return uint32_t(b[0] & 0x1F) << 6 | (b[1] & 0x3F);
+  if (b[0] < 0xF0) return uint32_t(b[0] & 0x0F) << 12 | uint32_t(b[1] & 0x3F) << 6 | (b[2] & 0x3F);
+  return uint32_t(b[0] & 0x07) << 18 | uint32_t(b[1] & 0x3F) << 12 | uint32_t(b[2] & 0x3F) << 6 | (b[3] & 0x3F);
+}
+
+// The text every byte's glyph takes in the exports, made once: UTF-8 as the
+// console sends it, and for HTML letters, digits and the space as they are,
+// every other character as a numeric reference, so no byte can make markup.
+struct GlyphTexts {
+  uint8_t Utf8Length[256];
+  char Html[256][12];
+  uint8_t HtmlLength[256];
+};
+
+const GlyphTexts& Glyphs() {
+  static const GlyphTexts texts = [] {
+    GlyphTexts made = {};
+    for (int glyph = 0; glyph < 256; ++glyph) {
+      made.Utf8Length[glyph] = static_cast<uint8_t>(std::strlen(Cp437Utf8[glyph]));
+      const bool plain = glyph == ' ' || (glyph >= '0' && glyph <= '9') || (glyph >= 'A' && glyph <= 'Z') ||
+                         (glyph >= 'a' && glyph <= 'z');
+      const int length = plain ? std::snprintf(made.Html[glyph], sizeof made.Html[glyph], "%c", glyph)
+                               : std::snprintf(made.Html[glyph], sizeof made.Html[glyph], "&#x%X;",
+                                               CodePoint(Cp437Utf8[glyph]));
+      made.HtmlLength[glyph] = static_cast<uint8_t>(length);
+    }
+    return made;
+  }();
+  return texts;
+}
+
+void EmitHtmlGlyph(OutputStream& out, uint8_t glyph) {
+  const GlyphTexts& glyphs = Glyphs();
+  Emit(out, glyphs.Html[glyph], glyphs.HtmlLength[glyph]);
+}
+
 // How far the ANSI forms are: the colours in force and whether a row went out.
 struct AnsiState {
   int Sent = UnknownColors;
@@ -89,15 +135,16 @@ void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& stat
     Emit(out, "\n");
   }
   state.RowSent = true;
+  const GlyphTexts& glyphs = Glyphs();
   for (int c = 0; c < ScreenColumns; ++c) {
     const Cell cell = row[c];
     if (cp437) {
-      EmitAnsiSysColors(out, state.Sent, cell.Attribute);
+      if (cell.Attribute != state.Sent) EmitAnsiSysColors(out, state.Sent, cell.Attribute);
       const char byte = AnsFileByte(cell.Glyph);
       Emit(out, &byte, 1);
     } else {
-      EmitConsoleColors(out, state.Sent, cell.Attribute);
-      Emit(out, Cp437Utf8[cell.Glyph]);
+      if (cell.Attribute != state.Sent) EmitConsoleColors(out, state.Sent, cell.Attribute);
+      Emit(out, Cp437Utf8[cell.Glyph], glyphs.Utf8Length[cell.Glyph]);
     }
   }
 }
@@ -111,30 +158,6 @@ void EndAnsi(OutputStream& out, bool cp437, AnsiState& state) {
     EmitConsoleColors(out, state.Sent, DefaultColors);
     Emit(out, "\n");
   }
-}
-
-// The Unicode code point of a UTF-8 text's first character.
-uint32_t CodePoint(const char* utf8) {
-  const uint8_t* b = reinterpret_cast<const uint8_t*>(utf8);
-  if (b[0] < 0x80) return b[0];
-  if (b[0] < 0xE0) return uint32_t(b[0] & 0x1F) << 6 | (b[1] & 0x3F);
-  if (b[0] < 0xF0) return uint32_t(b[0] & 0x0F) << 12 | uint32_t(b[1] & 0x3F) << 6 | (b[2] & 0x3F);
-  return uint32_t(b[0] & 0x07) << 18 | uint32_t(b[1] & 0x3F) << 12 | uint32_t(b[2] & 0x3F) << 6 | (b[3] & 0x3F);
-}
-
-// A CP437 byte as HTML: letters, digits and the space as they are, every
-// other character as a numeric reference, so no byte can make markup.
-void EmitHtmlGlyph(OutputStream& out, uint8_t glyph) {
-  const bool plain = glyph == ' ' || (glyph >= '0' && glyph <= '9') || (glyph >= 'A' && glyph <= 'Z') ||
-                     (glyph >= 'a' && glyph <= 'z');
-  if (plain) {
-    const char byte = static_cast<char>(glyph);
-    Emit(out, &byte, 1);
-    return;
-  }
-  char reference[16];
-  const int length = std::snprintf(reference, sizeof reference, "&#x%X;", CodePoint(Cp437Utf8[glyph]));
-  Emit(out, reference, static_cast<size_t>(length));
 }
 
 void EmitHtmlRow(OutputStream& out, const Cell* row) {
@@ -200,6 +223,11 @@ void EmitHtmlHead(OutputStream& out, const uint8_t* title, size_t titleLength) {
 
 void Emit(OutputStream& out, const void* bytes, size_t length) {
   const char* data = static_cast<const char*>(bytes);
+  if (length <= sizeof out.Data - out.Count) {
+    std::memcpy(out.Data + out.Count, data, length);
+    out.Count += length;
+    return;
+  }
   while (length > 0) {
     if (out.Count == sizeof out.Data) FlushOutputStream(out);
     size_t room = sizeof out.Data - out.Count;

@@ -2,13 +2,18 @@
 // CP437 bytes) or as one self-contained HTML page. Both are made from the
 // layout's rows, so they show exactly the cells the viewer's screen shows.
 //
-// The ANSI forms send every one of a row's 80 cells with its colours, light
-// grey on black included, and reset the colours once, at the very end: the
+// The ANSI forms give every one of a row's 80 cells its colours, light grey
+// on black included, and reset the colours once, at the very end: the
 // reader's own colours (a light-themed terminal's, say) show nowhere in the
-// list. A cell shows its byte's glyph as the pager does; only the CP437 form,
-// whose bytes the reader's screen would act on, writes '?' for the glyphs of
-// 1 to 31 and 127 (and a space for the blank of 0). The HTML page leaves out
-// a row's trailing blanks in light grey on black: its block is black already.
+// list. The UTF-8 form writes all 80 cells (less -R and pipes pass colour
+// changes only); the CP437 form writes a row up to its last cell that is not
+// a light grey on black blank and erases the rest of the row in light grey on
+// black (ESC [ K, which an .ANS reader's screen fills with the colours in
+// force). A cell shows its byte's glyph as the pager does; only the CP437
+// form, whose bytes the reader's screen would act on, writes '?' for the
+// glyphs of 1 to 31 and 127 (and a space for the blank of 0). The HTML page
+// leaves out a row's trailing blanks in light grey on black: its block is
+// black already.
 #include <errno.h>
 #include <unistd.h>
 
@@ -123,29 +128,38 @@ struct AnsiState {
   bool RowSent = false;
 };
 
-// A row of 80 cells, each with its colours. The UTF-8 form ends the row
-// before it with "\n" first, so the list's last line end comes after the
-// reset; with a background other than black in force the line end goes out
-// in light grey on black, since a terminal fills a line it scrolls in with
-// the background in force. The CP437 form has no line ends: every row fills
-// the 80 columns, and its reader's screen wraps there at once.
+// A row, every cell with its colours. The UTF-8 form writes all 80 cells and
+// ends the row before it with "\n" first, so the list's last line end comes
+// after the reset; with a background other than black in force a line end
+// goes out in light grey on black, since a terminal fills a line it scrolls
+// in with the background in force. The CP437 form erases what is left of a
+// row in light grey on black, then ends it with CR LF; a full row needs no
+// line end, as its reader's screen wraps at column 80 at once.
 void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& state) {
-  if (!cp437 && state.RowSent) {
-    if (state.Sent != UnknownColors && (state.Sent >> 4 & 7) != 0) EmitConsoleColors(out, state.Sent, BlankAttribute);
+  const GlyphTexts& glyphs = Glyphs();
+  if (cp437) {
+    const int used = UsedCells(row);
+    for (int c = 0; c < used; ++c) {
+      if (row[c].Attribute != state.Sent) EmitAnsiSysColors(out, state.Sent, row[c].Attribute);
+      const char byte = AnsFileByte(row[c].Glyph);
+      Emit(out, &byte, 1);
+    }
+    if (used < ScreenColumns) {
+      EmitAnsiSysColors(out, state.Sent, BlankAttribute);
+      Emit(out, "\x1b[K\r\n");
+    }
+    state.RowSent = true;
+    return;
+  }
+  if (state.RowSent) {
+    if ((state.Sent >> 4 & 7) != 0) EmitConsoleColors(out, state.Sent, BlankAttribute);
     Emit(out, "\n");
   }
   state.RowSent = true;
-  const GlyphTexts& glyphs = Glyphs();
   for (int c = 0; c < ScreenColumns; ++c) {
     const Cell cell = row[c];
-    if (cp437) {
-      if (cell.Attribute != state.Sent) EmitAnsiSysColors(out, state.Sent, cell.Attribute);
-      const char byte = AnsFileByte(cell.Glyph);
-      Emit(out, &byte, 1);
-    } else {
-      if (cell.Attribute != state.Sent) EmitConsoleColors(out, state.Sent, cell.Attribute);
-      Emit(out, Cp437Utf8[cell.Glyph], glyphs.Utf8Length[cell.Glyph]);
-    }
+    if (cell.Attribute != state.Sent) EmitConsoleColors(out, state.Sent, cell.Attribute);
+    Emit(out, Cp437Utf8[cell.Glyph], glyphs.Utf8Length[cell.Glyph]);
   }
 }
 

@@ -51,7 +51,7 @@ mkdir -p c: && mkdir -p c:/telegard && head -c 100 /dev/zero > c:/telegard/CONFI
 expect 2 '' 'cannot read CONFIG.TG \(as C:\\TELEGARD\\config.tg\): file cut short' --ansi
 
 # Bad input through --ansi: no crash, every row written, nothing but glyphs,
-# colour sequences and line ends.
+# colour sequences, the .ANS form's erasures to the end of a row, and line ends.
 : > empty
 head -c 10485760 /dev/urandom > random
 head -c 200000 /dev/zero | tr '\0' 'A' > nolineend
@@ -63,7 +63,7 @@ for list in empty:0 random: nolineend:2500 lines:100000; do
     if [ -n "$rows" ] && [ "$form" = --ansi ]; then
       [ "$(wc -l < out.ans)" = "$rows" ] || fail "$form $name: $(wc -l < out.ans) rows, expected $rows"
     fi
-    perl -0777 -ne 's/\e\[[0-9;]*m//g; s/\r?\n//g; exit(/[\x00-\x1f\x7f]/ ? 1 : 0)' out.ans ||
+    perl -0777 -ne 's/\e\[[0-9;]*[mK]//g; s/\r?\n//g; exit(/[\x00-\x1f\x7f]/ ? 1 : 0)' out.ans ||
       fail "$form $name: a raw control byte on standard output"
   done
 done

@@ -44,22 +44,23 @@ TEST(ExportTest, AnsiBytesInBothForms) {
             ESC "[0;93;40mHi" ESC "[37;40m" + Spaces(78) + "\n" + Spaces(80) + "\n" ESC "[93;40mx\xe2\x86\x90" ESC
                 "[93;44m " ESC "[37;40m" + Spaces(77) + "\n" ESC "[93;44m" + std::string(80, '-') + ESC "[37;40m\n" +
                 Spaces(80) + ESC "[0m\n");
-  // CP437 kept, ANSI.SYS colours, a control byte as '?', every row of 80
-  // cells and no line ends, since the reader's screen wraps at column 80.
+  // CP437 kept, ANSI.SYS colours, a control byte as '?'; the rest of a row
+  // erased in light grey on black before its CR LF, no line end after a full
+  // row (its line end then leaves the empty row the caller's screen shows).
   EXPECT_EQ(Export(list, ExportAnsiCp437),
-            ESC "[0;1;33;40mHi" ESC "[0;37;40m" + Spaces(78) + Spaces(80) + ESC "[0;1;33;40mx?" ESC "[0;1;33;44m " ESC
-                "[0;37;40m" + Spaces(77) + ESC "[0;1;33;44m" + std::string(80, '-') + ESC "[0;37;40m" + Spaces(80) +
-                ESC "[0m");
+            ESC "[0;1;33;40mHi" ESC "[0;37;40m" ESC "[K\r\n" ESC "[K\r\n" ESC "[0;1;33;40mx?" ESC "[0;1;33;44m " ESC
+                "[0;37;40m" ESC "[K\r\n" ESC "[0;1;33;44m" + std::string(80, '-') + ESC "[0;37;40m" ESC "[K\r\n" ESC
+                "[0m");
   EXPECT_EQ(Export(std::string(), ExportAnsiUtf8), "");
   EXPECT_EQ(Export(std::string(), ExportAnsiCp437), "");
 }
 
-// The text of an ANSI form without its colour changes.
+// The text of an ANSI form without its colour changes and erasures.
 std::string WithoutColors(const std::string& text) {
   std::string plain;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      i = text.find('m', i);
+      i = text.find_first_of("mK", i);
       continue;
     }
     plain += text[i];
@@ -122,7 +123,7 @@ TEST(ExportTest, EveryByteShowsAsInThePagerInEveryForm) {
     if (++cell % 80 == 0) utf8Rows += "\n";
   }
   EXPECT_EQ(WithoutColors(Export(list, ExportAnsiUtf8)), utf8Rows + Spaces(80 - tail) + "\nacd" + Spaces(77) + "\n");
-  EXPECT_EQ(WithoutColors(Export(list, ExportAnsiCp437)), ansFile + Spaces(80 - tail) + "acd" + Spaces(77));
+  EXPECT_EQ(WithoutColors(Export(list, ExportAnsiCp437)), ansFile + "\r\nacd\r\n");
   EXPECT_EQ(HtmlText(Export(list, ExportHtml)), utf8Rows + "\nacd\n");
 }
 

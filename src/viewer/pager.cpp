@@ -160,8 +160,15 @@ bool ReadTheList(void (*step)(void* context), void* context) {
   return tries > 0;
 }
 
-void DrawStep(void*) {
+// Lays out the page at the first row shown, kept within the list; the
+// drawing itself reads only these rows, outside the guard.
+void LayPageStep(void*) {
   Viewer.Top = ClampTop(Viewer.Layout, Viewer.Top);
+  LayRows(Viewer.Layout, Viewer.Top, ListRows, Viewer.Page);
+}
+
+void ShowPage() {
+  ReadTheList(LayPageStep, nullptr);
   DrawPager();
 }
 
@@ -182,7 +189,6 @@ void KeyStepRun(void* context) {
 }  // namespace
 
 void DrawPager() {
-  LayRows(Viewer.Layout, Viewer.Top, ListRows, Viewer.Page);
   for (int r = 0; r < ListRows; ++r) {
     MoveCursor(1, r + 1);
     for (const Cell& cell : Viewer.Page[r]) {
@@ -234,11 +240,11 @@ int RunPager() {
   SetBackground(0);
   ClearScreen();
   for (;;) {
-    ReadTheList(DrawStep, nullptr);
+    ShowPage();
     PresentConsole();
     while (!viewer.Layout.Complete && !KeyWaiting()) {
       // A list taken again while it was indexed is shown as it now is at once.
-      if (ReadTheList(IndexStep, nullptr)) ReadTheList(DrawStep, nullptr);
+      if (ReadTheList(IndexStep, nullptr)) ShowPage();
       DrawStatus();
     }
     KeyStep step = {GetKey(), 0, false};

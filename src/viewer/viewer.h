@@ -193,5 +193,5 @@ int RunPager();
 extern const ConsoleOptions ViewerConsole;
 // What a key does to the first row shown; returns false for a key that leaves.
 bool ApplyPagerKey(ListLayout& layout, int64_t& top, uint8_t key, uint8_t scan);
-// Draws the page at Viewer.Top and the status line.
+// Draws the page laid out in Viewer.Page and the status line.
 void DrawPager();

@@ -95,32 +95,28 @@ uint32_t CodePoint(const char* utf8) {
 // console sends it, and for HTML letters, digits and the space as they are,
 // every other character as a numeric reference, so no byte can make markup.
 struct GlyphTexts {
+  bool Made;
   uint8_t Utf8Length[256];
   char Html[256][12];
   uint8_t HtmlLength[256];
 };
+GlyphTexts Glyphs;
 
-const GlyphTexts& Glyphs() {
-  static const GlyphTexts texts = [] {
-    GlyphTexts made = {};
-    for (int glyph = 0; glyph < 256; ++glyph) {
-      made.Utf8Length[glyph] = static_cast<uint8_t>(std::strlen(Cp437Utf8[glyph]));
-      const bool plain = glyph == ' ' || (glyph >= '0' && glyph <= '9') || (glyph >= 'A' && glyph <= 'Z') ||
-                         (glyph >= 'a' && glyph <= 'z');
-      const int length = plain ? std::snprintf(made.Html[glyph], sizeof made.Html[glyph], "%c", glyph)
-                               : std::snprintf(made.Html[glyph], sizeof made.Html[glyph], "&#x%X;",
-                                               CodePoint(Cp437Utf8[glyph]));
-      made.HtmlLength[glyph] = static_cast<uint8_t>(length);
-    }
-    return made;
-  }();
-  return texts;
+void MakeGlyphTexts() {
+  if (Glyphs.Made) return;
+  for (int glyph = 0; glyph < 256; ++glyph) {
+    Glyphs.Utf8Length[glyph] = static_cast<uint8_t>(std::strlen(Cp437Utf8[glyph]));
+    const bool plain = glyph == ' ' || (glyph >= '0' && glyph <= '9') || (glyph >= 'A' && glyph <= 'Z') ||
+                       (glyph >= 'a' && glyph <= 'z');
+    const int length = plain ? std::snprintf(Glyphs.Html[glyph], sizeof Glyphs.Html[glyph], "%c", glyph)
+                             : std::snprintf(Glyphs.Html[glyph], sizeof Glyphs.Html[glyph], "&#x%X;",
+                                             CodePoint(Cp437Utf8[glyph]));
+    Glyphs.HtmlLength[glyph] = static_cast<uint8_t>(length);
+  }
+  Glyphs.Made = true;
 }
 
-void EmitHtmlGlyph(OutputStream& out, uint8_t glyph) {
-  const GlyphTexts& glyphs = Glyphs();
-  Emit(out, glyphs.Html[glyph], glyphs.HtmlLength[glyph]);
-}
+void EmitHtmlGlyph(OutputStream& out, uint8_t glyph) { Emit(out, Glyphs.Html[glyph], Glyphs.HtmlLength[glyph]); }
 
 // How far the ANSI forms are: the colours in force and whether a row went out.
 struct AnsiState {
@@ -136,7 +132,7 @@ struct AnsiState {
 // row in light grey on black, then ends it with CR LF; a full row needs no
 // line end, as its reader's screen wraps at column 80 at once.
 void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& state) {
-  const GlyphTexts& glyphs = Glyphs();
+  const GlyphTexts& glyphs = Glyphs;
   if (cp437) {
     const int used = UsedCells(row);
     for (int c = 0; c < used; ++c) {
@@ -276,6 +272,7 @@ bool FlushOutputStream(OutputStream& out) {
 void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_t titleLength,
                 OutputStream& out) {
   static Cell rows[ExportChunkRows][ScreenColumns];
+  MakeGlyphTexts();
   if (form == ExportHtml) EmitHtmlHead(out, title, titleLength);
   AnsiState ansi;
   LayoutPoint point = layout.Checkpoints[0];

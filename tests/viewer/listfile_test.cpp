@@ -35,7 +35,7 @@ std::string Lines(int count) {
   return bytes;
 }
 
-TEST(ListFileTest, AFileCutShortUnderTheMappingIsAFailedRead) {
+TEST(ViewedListTest, AFileCutShortUnderTheMappingIsAFailedRead) {
   ScratchFolder folder;
   const std::string bytes = Lines(20000);
   WriteFileBytes("LIST.MSG", bytes);
@@ -67,7 +67,7 @@ TEST(ListFileTest, AFileCutShortUnderTheMappingIsAFailedRead) {
   UnmapListFile(list);
 }
 
-TEST(ListFileTest, ALookTakesTheFileAgainAsItNowIs) {
+TEST(ViewedListTest, ALookTakesTheFileAgainAsItNowIs) {
   ScratchFolder folder;
   WriteFileBytes("LIST.MSG", Lines(3000));
   const ListSource source = SourceAt("LIST.MSG");
@@ -109,7 +109,7 @@ TEST(ListFileTest, ALookTakesTheFileAgainAsItNowIs) {
   UnmapListFile(list);
 }
 
-TEST(ListFileTest, AFileWhoseSizeReadsZeroIsReadToItsEnd) {
+TEST(ViewedListTest, AFileWhoseSizeReadsZeroIsReadToItsEnd) {
   // The kernel gives its files under /proc a size of 0. Two thousand small
   // mappings of alternating access make this process's map well over the
   // memory a read starts with; the last of them must be in what was read.

@@ -212,3 +212,8 @@ if [[ -x $BUILD/bench/viewer_pty && -x $BUILD/src/viewer/musterly-view ]]; then
   echo "target: first screen within 10 ms for every list"
   rm -rf "$VIEW_DIR"
 fi
+
+# The viewer against the length of its lines: 400 MB of list lines and the
+# same bytes as one line, each form as a median of per-round ratios (target 2.0).
+echo
+ROUNDS=$((5 * SCALE)) bash "$(dirname "$0")/viewer_lines.sh" "$BUILD"

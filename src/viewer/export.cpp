@@ -1,7 +1,19 @@
 // The list written to standard output: as ANSI colour text (UTF-8 glyphs or
 // CP437 bytes) or as one self-contained HTML page. Both are made from the
 // layout's rows, so they show exactly the cells the viewer's screen shows.
-// A row's trailing blanks in light grey on black are left out.
+//
+// The ANSI forms give every one of a row's 80 cells its colours, light grey
+// on black included, and reset the colours once, at the very end: the
+// reader's own colours (a light-themed terminal's, say) show nowhere in the
+// list. The UTF-8 form writes all 80 cells (less -R and pipes pass colour
+// changes only); the CP437 form writes a row up to its last cell that is not
+// a light grey on black blank and erases the rest of the row in light grey on
+// black (ESC [ K, which an .ANS reader's screen fills with the colours in
+// force). A cell shows its byte's glyph as the pager does; only the CP437
+// form, whose bytes the reader's screen would act on, writes '?' for the
+// glyphs of 1 to 31 and 127 (and a space for the blank of 0). The HTML page
+// leaves out a row's trailing blanks in light grey on black: its block is
+// black already.
 #include <errno.h>
 #include <unistd.h>
 
@@ -16,10 +28,16 @@ namespace {
 // Rows laid out at a time while exporting.
 constexpr int ExportChunkRows = 64;
 
+// A number from 0 up, in decimal.
 void EmitNumber(OutputStream& out, int value) {
-  char digits[24];
-  const int length = std::snprintf(digits, sizeof digits, "%d", value);
-  Emit(out, digits, static_cast<size_t>(length));
+  char digits[12];
+  size_t length = 0;
+  unsigned rest = static_cast<unsigned>(value);
+  do {
+    digits[sizeof digits - ++length] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  Emit(out, digits + sizeof digits - length, length);
 }
 
 // Colours exactly as the console's terminal back end sends them.
@@ -31,7 +49,8 @@ void EmitConsoleColors(OutputStream& out, int& sent, int colors) {
   sent = colors;
 }
 
-// Colours as an .ANS file carries them: bold for the bright foregrounds.
+// Colours as an .ANS file carries them: bold for the bright foregrounds, the
+// reset in front of every change (ANSI.SYS turns bold off no other way).
 void EmitAnsiSysColors(OutputStream& out, int& sent, int colors) {
   if (colors == sent) return;
   if (colors == DefaultColors) {
@@ -54,30 +73,13 @@ int UsedCells(const Cell* row) {
   return used;
 }
 
-int CellColors(const Cell& cell) { return cell.Attribute == BlankAttribute ? DefaultColors : cell.Attribute; }
-
-void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, int& sent) {
-  const int used = UsedCells(row);
-  for (int c = 0; c < used; ++c) {
-    const Cell cell = row[c];
-    if (cp437) {
-      EmitAnsiSysColors(out, sent, CellColors(cell));
-      // A control byte would act on the reader's screen: it is shown as '?'.
-      const char glyph = cell.Glyph < 32 || cell.Glyph == 127 ? '?' : static_cast<char>(cell.Glyph);
-      Emit(out, &glyph, 1);
-    } else {
-      EmitConsoleColors(out, sent, CellColors(cell));
-      Emit(out, Cp437Utf8[cell.Glyph]);
-    }
-  }
-  // Colours end with the row, so a terminal never fills a new line with them.
-  if (sent != DefaultColors) EmitConsoleColors(out, sent, DefaultColors);
-  if (!cp437) {
-    Emit(out, "\n");
-  } else if (used < ScreenColumns) {
-    // On a screen that wraps at column 80 at once, a full row needs no line end.
-    Emit(out, "\r\n");
-  }
+// The byte an .ANS file carries for a cell: the glyph's own byte, but for the
+// bytes a reader's screen acts on (1 to 31 and 127, whose pictures no other
+// CP437 byte shows) a '?', and for 0, whose glyph is a blank, a space.
+char AnsFileByte(uint8_t glyph) {
+  if (glyph == 0) return ' ';
+  if (glyph < 32 || glyph == 127) return '?';
+  return static_cast<char>(glyph);
 }
 
 // The Unicode code point of a UTF-8 text's first character.
@@ -89,19 +91,83 @@ uint32_t CodePoint(const char* utf8) {
   return uint32_t(b[0] & 0x07) << 18 | uint32_t(b[1] & 0x3F) << 12 | uint32_t(b[2] & 0x3F) << 6 | (b[3] & 0x3F);
 }
 
-// A CP437 byte as HTML: letters, digits and the space as they are, every
-// other character as a numeric reference, so no byte can make markup.
-void EmitHtmlGlyph(OutputStream& out, uint8_t glyph) {
-  const bool plain = glyph == ' ' || (glyph >= '0' && glyph <= '9') || (glyph >= 'A' && glyph <= 'Z') ||
-                     (glyph >= 'a' && glyph <= 'z');
-  if (plain) {
-    const char byte = static_cast<char>(glyph);
-    Emit(out, &byte, 1);
+// The text every byte's glyph takes in the exports, made once: UTF-8 as the
+// console sends it, and for HTML letters, digits and the space as they are,
+// every other character as a numeric reference, so no byte can make markup.
+struct GlyphTexts {
+  bool Made;
+  uint8_t Utf8Length[256];
+  char Html[256][12];
+  uint8_t HtmlLength[256];
+};
+GlyphTexts Glyphs;
+
+void MakeGlyphTexts() {
+  if (Glyphs.Made) return;
+  for (int glyph = 0; glyph < 256; ++glyph) {
+    Glyphs.Utf8Length[glyph] = static_cast<uint8_t>(std::strlen(Cp437Utf8[glyph]));
+    const bool plain = glyph == ' ' || (glyph >= '0' && glyph <= '9') || (glyph >= 'A' && glyph <= 'Z') ||
+                       (glyph >= 'a' && glyph <= 'z');
+    const int length = plain ? std::snprintf(Glyphs.Html[glyph], sizeof Glyphs.Html[glyph], "%c", glyph)
+                             : std::snprintf(Glyphs.Html[glyph], sizeof Glyphs.Html[glyph], "&#x%X;",
+                                             CodePoint(Cp437Utf8[glyph]));
+    Glyphs.HtmlLength[glyph] = static_cast<uint8_t>(length);
+  }
+  Glyphs.Made = true;
+}
+
+void EmitHtmlGlyph(OutputStream& out, uint8_t glyph) { Emit(out, Glyphs.Html[glyph], Glyphs.HtmlLength[glyph]); }
+
+// How far the ANSI forms are: the colours in force and whether a row went out.
+struct AnsiState {
+  int Sent = UnknownColors;
+  bool RowSent = false;
+};
+
+// A row, every cell with its colours. The UTF-8 form writes all 80 cells and
+// ends the row before it with "\n" first, so the list's last line end comes
+// after the reset; with a background other than black in force a line end
+// goes out in light grey on black, since a terminal fills a line it scrolls
+// in with the background in force. The CP437 form erases what is left of a
+// row in light grey on black, then ends it with CR LF; a full row needs no
+// line end, as its reader's screen wraps at column 80 at once.
+void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& state) {
+  const GlyphTexts& glyphs = Glyphs;
+  if (cp437) {
+    const int used = UsedCells(row);
+    for (int c = 0; c < used; ++c) {
+      if (row[c].Attribute != state.Sent) EmitAnsiSysColors(out, state.Sent, row[c].Attribute);
+      const char byte = AnsFileByte(row[c].Glyph);
+      Emit(out, &byte, 1);
+    }
+    if (used < ScreenColumns) {
+      EmitAnsiSysColors(out, state.Sent, BlankAttribute);
+      Emit(out, "\x1b[K\r\n");
+    }
+    state.RowSent = true;
     return;
   }
-  char reference[16];
-  const int length = std::snprintf(reference, sizeof reference, "&#x%X;", CodePoint(Cp437Utf8[glyph]));
-  Emit(out, reference, static_cast<size_t>(length));
+  if (state.RowSent) {
+    if ((state.Sent >> 4 & 7) != 0) EmitConsoleColors(out, state.Sent, BlankAttribute);
+    Emit(out, "\n");
+  }
+  state.RowSent = true;
+  for (int c = 0; c < ScreenColumns; ++c) {
+    const Cell cell = row[c];
+    if (cell.Attribute != state.Sent) EmitConsoleColors(out, state.Sent, cell.Attribute);
+    Emit(out, Cp437Utf8[cell.Glyph], glyphs.Utf8Length[cell.Glyph]);
+  }
+}
+
+// The very end of an ANSI form: the one reset, then the last line end.
+void EndAnsi(OutputStream& out, bool cp437, AnsiState& state) {
+  if (!state.RowSent) return;
+  if (cp437) {
+    EmitAnsiSysColors(out, state.Sent, DefaultColors);
+  } else {
+    EmitConsoleColors(out, state.Sent, DefaultColors);
+    Emit(out, "\n");
+  }
 }
 
 void EmitHtmlRow(OutputStream& out, const Cell* row) {
@@ -167,6 +233,11 @@ void EmitHtmlHead(OutputStream& out, const uint8_t* title, size_t titleLength) {
 
 void Emit(OutputStream& out, const void* bytes, size_t length) {
   const char* data = static_cast<const char*>(bytes);
+  if (length <= sizeof out.Data - out.Count) {
+    std::memcpy(out.Data + out.Count, data, length);
+    out.Count += length;
+    return;
+  }
   while (length > 0) {
     if (out.Count == sizeof out.Data) FlushOutputStream(out);
     size_t room = sizeof out.Data - out.Count;
@@ -201,8 +272,9 @@ bool FlushOutputStream(OutputStream& out) {
 void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_t titleLength,
                 OutputStream& out) {
   static Cell rows[ExportChunkRows][ScreenColumns];
+  MakeGlyphTexts();
   if (form == ExportHtml) EmitHtmlHead(out, title, titleLength);
-  int sent = UnknownColors;
+  AnsiState ansi;
   LayoutPoint point = layout.Checkpoints[0];
   for (int64_t first = 0;; first += ExportChunkRows) {
     point = LayRowsFrom(layout, point, first, ExportChunkRows, rows);
@@ -212,11 +284,15 @@ void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_
       if (form == ExportHtml) {
         EmitHtmlRow(out, rows[r]);
       } else {
-        EmitAnsiRow(out, rows[r], form == ExportAnsiCp437, sent);
+        EmitAnsiRow(out, rows[r], form == ExportAnsiCp437, ansi);
       }
     }
     if (count < ExportChunkRows || (layout.Complete && layout.TotalRows == first + ExportChunkRows)) break;
     if (out.Error != 0) break;
   }
-  if (form == ExportHtml) Emit(out, "</pre>\n</body>\n</html>\n");
+  if (form == ExportHtml) {
+    Emit(out, "</pre>\n</body>\n</html>\n");
+  } else {
+    EndAnsi(out, form == ExportAnsiCp437, ansi);
+  }
 }

@@ -7,6 +7,12 @@
 // code "~SC" shows nothing: the text after it starts a fresh row. A row
 // never changes once the cursor has left it, so the layout can stop at any
 // row and start again from a checkpoint.
+//
+// Every pass costs time in proportion to the bytes it lays out, whatever the
+// length of a line: the searches for the line end and for "~SC" are
+// remembered in the layout, and the pipe-code writer gets a line in slices of
+// a bounded size, so a pass that stops after a few rows of a long line scans
+// no further than one slice past its stop.
 #include <cstring>
 
 #include "list.h"
@@ -19,6 +25,10 @@ constexpr uint8_t Backspace = 8;
 constexpr uint8_t LineFeed = 10;
 constexpr uint8_t CarriageReturn = 13;
 
+// Bytes the pipe-code writer gets at a time, at most (a slice ends behind a
+// whole code, so it may be two bytes longer).
+constexpr int64_t SliceBytes = 2048;
+
 // One pass of the layout machine.
 struct LayoutRun {
   ListLayout* Layout;
@@ -26,6 +36,7 @@ struct LayoutRun {
   Cell (*Rows)[ScreenColumns];  // may be null: only indexing
   int64_t First;                // rows First .. StopRow-1 go into Rows
   int64_t StopRow;              // the pass ends when the cursor enters this row
+  int64_t ByteLimit;            // ... or enters a row at or behind this byte
   bool Stopped;
 };
 
@@ -48,7 +59,7 @@ void EnterRow(LayoutRun& run, int64_t next) {
   point.Offset = next;
   if (point.Row + 1 > run.Layout->RowsSeen) run.Layout->RowsSeen = point.Row + 1;
   RecordCheckpoint(*run.Layout, point);
-  if (point.Row >= run.StopRow) run.Stopped = true;
+  if (point.Row >= run.StopRow || next >= run.ByteLimit) run.Stopped = true;
 }
 
 void PutPlain(void* context, const char* text, size_t length) {
@@ -94,7 +105,7 @@ void SetRunBackground(void* context, int color) {
   point.Attribute = static_cast<uint8_t>((color & 7) << 4 | (point.Attribute & 15));
 }
 
-// The next "~SC" in bytes[from..end), or end.
+// The next "~SC" in bytes[from..end) (all three bytes in it), or end.
 int64_t FindClearCode(const uint8_t* bytes, int64_t from, int64_t end) {
   while (from + 3 <= end) {
     const void* tilde = std::memchr(bytes + from, '~', static_cast<size_t>(end - from));
@@ -106,24 +117,78 @@ int64_t FindClearCode(const uint8_t* bytes, int64_t from, int64_t end) {
   return end;
 }
 
+// The first LF at or behind from, or the list's size.
+int64_t NextLineFeed(ListLayout& layout, int64_t from) {
+  SearchMemo& memo = layout.LineEnd;
+  const uint8_t* bytes = layout.Bytes;
+  if (from >= memo.From && from <= memo.Found) return memo.Found;
+  if (from < memo.From && memo.From <= memo.Found) {
+    // Only the bytes before those searched already are new.
+    const void* feed = std::memchr(bytes + from, LineFeed, static_cast<size_t>(memo.From - from));
+    if (feed != nullptr) memo.Found = static_cast<const uint8_t*>(feed) - bytes;
+  } else {
+    const void* feed = std::memchr(bytes + from, LineFeed, static_cast<size_t>(layout.Size - from));
+    memo.Found = feed != nullptr ? static_cast<const uint8_t*>(feed) - bytes : layout.Size;
+  }
+  memo.From = from;
+  memo.End = layout.Size;
+  return memo.Found;
+}
+
+// The next "~SC" at or behind from in a line's text that ends at end, or end.
+int64_t NextClearCode(ListLayout& layout, int64_t from, int64_t end) {
+  SearchMemo& memo = layout.ClearCode;
+  if (memo.End == end && from >= memo.From && from <= memo.Found) return memo.Found;
+  if (memo.End == end && from < memo.From) {
+    // A code that starts before the bytes searched already may reach two bytes into them.
+    const int64_t bound = memo.From + 2 < end ? memo.From + 2 : end;
+    const int64_t at = FindClearCode(layout.Bytes, from, bound);
+    if (at < bound) memo.Found = at;
+  } else {
+    memo.Found = FindClearCode(layout.Bytes, from, end);
+  }
+  memo.From = from;
+  memo.End = end;
+  return memo.Found;
+}
+
+// Where the slice of bytes[from..end) for the pipe-code writer ends: near
+// from + SliceBytes, behind a whole code (from is where a code may start).
+int64_t SliceEnd(const uint8_t* bytes, int64_t from, int64_t end) {
+  const int64_t limit = from + SliceBytes;
+  if (limit >= end) return end;
+  int64_t at = from;
+  for (;;) {
+    const void* bar = std::memchr(bytes + at, '|', static_cast<size_t>(limit - at));
+    if (bar == nullptr) return limit;
+    // The bar and the two bytes after it are one code, whatever they are.
+    at = static_cast<const uint8_t*>(bar) - bytes + 3;
+    if (at >= limit) return at < end ? at : end;
+  }
+}
+
 // Lays out from run.Point until the stop row is entered, the end of the list,
-// or (byteLimit) the first line end at or behind that offset.
-void Lay(LayoutRun& run, int64_t byteLimit) {
+// or the first row entered at or behind the run's byte limit.
+void Lay(LayoutRun& run) {
   ListLayout& layout = *run.Layout;
   const uint8_t* bytes = layout.Bytes;
   const ColorTarget target = {PutPlain, SetRunForeground, SetRunBackground, &run};
   LayoutPoint& point = run.Point;
   while (!run.Stopped && point.Offset < layout.Size) {
     const int64_t offset = point.Offset;
-    const void* feed = std::memchr(bytes + offset, LineFeed, static_cast<size_t>(layout.Size - offset));
-    const int64_t lineEnd = feed != nullptr ? static_cast<const uint8_t*>(feed) - bytes : layout.Size;
+    const int64_t lineEnd = NextLineFeed(layout, offset);
+    const bool feed = lineEnd < layout.Size;
     // A CR before the LF belongs to the line end, never to a colour code.
-    const bool crlf = feed != nullptr && lineEnd > offset && bytes[lineEnd - 1] == CarriageReturn;
+    const bool crlf = feed && lineEnd > offset && bytes[lineEnd - 1] == CarriageReturn;
     const int64_t textEnd = crlf ? lineEnd - 1 : lineEnd;
     int64_t position = offset;
     while (position < textEnd && !run.Stopped) {
-      const int64_t code = FindClearCode(bytes, position, textEnd);
-      WriteColoredTo(target, reinterpret_cast<const char*>(bytes + position), static_cast<size_t>(code - position));
+      const int64_t code = NextClearCode(layout, position, textEnd);
+      while (position < code && !run.Stopped) {
+        const int64_t cut = SliceEnd(bytes, position, code);
+        WriteColoredTo(target, reinterpret_cast<const char*>(bytes + position), static_cast<size_t>(cut - position));
+        position = cut;
+      }
       if (run.Stopped || code == textEnd) break;
       position = code + 3;
       point.Column = 0;
@@ -134,13 +199,12 @@ void Lay(LayoutRun& run, int64_t byteLimit) {
       }
     }
     if (run.Stopped) break;
-    if (feed == nullptr) {
+    if (!feed) {
       point.Offset = layout.Size;
       break;
     }
     if (crlf) point.Column = 0;
     EnterRow(run, lineEnd + 1);
-    if (!run.Stopped && lineEnd + 1 >= byteLimit) break;
   }
   if (!run.Stopped && point.Offset >= layout.Size && !layout.Complete) {
     layout.Complete = true;
@@ -161,6 +225,8 @@ void StartLayout(ListLayout& layout, const uint8_t* bytes, int64_t size) {
   layout.RowsSeen = size > 0 ? 1 : 0;
   layout.Complete = false;
   layout.TotalRows = 0;
+  layout.LineEnd = SearchMemo{0, -1, -1};
+  layout.ClearCode = SearchMemo{0, -1, -1};
   if (size == 0) {
     layout.Complete = true;
   }
@@ -171,9 +237,9 @@ LayoutPoint LayRowsFrom(ListLayout& layout, const LayoutPoint& from, int64_t fir
   for (int r = 0; r < count; ++r) {
     for (Cell& cell : rows[r]) cell = {' ', BlankAttribute};
   }
-  LayoutRun run = {&layout, from, rows, first, first + count, false};
+  LayoutRun run = {&layout, from, rows, first, first + count, INT64_MAX, false};
   if (run.Point.Row >= run.StopRow) run.Stopped = true;
-  Lay(run, layout.Size + 1);
+  Lay(run);
   return run.Point;
 }
 
@@ -186,8 +252,8 @@ void LayRows(ListLayout& layout, int64_t first, int count, Cell (*rows)[ScreenCo
 
 bool ExtendLayout(ListLayout& layout, int64_t budget) {
   if (layout.Complete) return true;
-  LayoutRun run = {&layout, layout.Frontier, nullptr, 0, INT64_MAX, false};
-  Lay(run, layout.Frontier.Offset + budget);
+  LayoutRun run = {&layout, layout.Frontier, nullptr, 0, INT64_MAX, layout.Frontier.Offset + budget, false};
+  Lay(run);
   layout.Frontier = run.Point;
   return layout.Complete;
 }

@@ -42,6 +42,20 @@ const char Usage[] =
 
 const ProgramText Program = {"musterly-view", Usage};
 
+// One export: the form asked for, the page title found on the way.
+struct ExportWork {
+  ExportForm Form;
+  uint8_t Title[256];
+};
+
+// Writes the whole list; reads the mapping, so it runs guarded.
+void ExportTheList(void* context) {
+  ExportWork& work = *static_cast<ExportWork*>(context);
+  ViewerState& viewer = Viewer;
+  const size_t titleLength = ChooseTitle(viewer.Source, viewer.List.Bytes, viewer.List.Size, work.Title);
+  ExportList(viewer.Layout, work.Form, work.Title, titleLength, viewer.Out);
+}
+
 [[noreturn]] void FailArgument(const char* what, const char* argument) {
   char shown[80];
   QuoteArgument(argument, shown, sizeof shown);
@@ -105,10 +119,15 @@ int main(int argc, char** argv) {
     }
     EndProgram(RunPager());
   }
-  uint8_t title[256];
-  const size_t titleLength = ChooseTitle(source, viewer.List.Bytes, viewer.List.Size, title);
-  const ExportForm form = mode == ViewHtml ? ExportHtml : cp437 ? ExportAnsiCp437 : ExportAnsiUtf8;
-  ExportList(viewer.Layout, form, title, titleLength, viewer.Out);
+  static ExportWork work;
+  work.Form = mode == ViewHtml ? ExportHtml : cp437 ? ExportAnsiCp437 : ExportAnsiUtf8;
+  // A list that changed while it was written out ends with its line, never
+  // with exit code 0 under a page that shows only part of it.
+  if (!ReadMapping(viewer.List, ExportTheList, &work)) {
+    DescribeReadFault(source, viewer.List, message);
+    Fail(message);
+  }
+  if (!ListUnchanged(source, viewer.List, message)) Fail(message);
   if (!FlushOutputStream(viewer.Out)) {
     std::snprintf(message, sizeof message, "cannot write to standard output: %s", std::strerror(viewer.Out.Error));
     Fail(message);

@@ -3,10 +3,17 @@
 // grid, so the terminal gets only glyphs and the viewer's own sequences. While
 // no key waits, the rest of the list is indexed a slice at a time so the status
 // line learns the total.
+//
+// At each key the file is looked at again: a list that was cut short, grew,
+// changed or was replaced by another file of its name is laid out anew as it
+// now is, the first row shown kept within it. Every read of the mapping is
+// guarded, so a file cut short between two looks ends the read, and the list
+// is taken again as it now is.
 
 #include <cstdio>
 #include <cstring>
 
+#include "host.h"
 #include "viewer.h"
 
 ViewerState Viewer;
@@ -25,6 +32,8 @@ namespace {
 
 // Bytes indexed between two looks at the keyboard.
 constexpr int64_t IndexSlice = 1 << 20;
+// Times a read is tried again on a list taken again after its read faulted.
+constexpr int FaultRetries = 8;
 
 // DOS scan codes of the keys the viewer takes.
 constexpr uint8_t ScanHome = 0x47;
@@ -111,10 +120,75 @@ void DrawStatus() {
   DrawKeys();
 }
 
+// Ends the viewer with its one line on standard error, the terminal restored first.
+[[noreturn]] void EndPagerFor(const char* message) {
+  CloseConsole();
+  std::fprintf(stderr, "musterly-view: %s\n", message);
+  EndProgram(2);
+}
+
+// Looks at the list file: when it is taken again, its layout starts anew
+// (the first row shown is kept within it when the page is next drawn).
+// Returns whether it was taken again.
+bool FollowListFile() {
+  ViewerState& viewer = Viewer;
+  char message[1024];
+  switch (LookAtListFile(viewer.Source, viewer.List, message)) {
+    case ListAsBefore: return false;
+    case ListLost: EndPagerFor(message);
+    case ListTakenAgain: break;
+  }
+  StartLayout(viewer.Layout, viewer.List.Bytes, viewer.List.Size);
+  return true;
+}
+
+// Runs a step that reads the list. A read that faults found the file cut
+// short under it: the list is taken again as it now is and the step runs
+// again. A fault with no change to be seen, or a list that keeps changing
+// under every try, ends the viewer with exit code 2. Returns whether the
+// list was taken again on the way.
+bool ReadTheList(void (*step)(void* context), void* context) {
+  ViewerState& viewer = Viewer;
+  int tries = 0;
+  for (; !ReadMapping(viewer.List, step, context); ++tries) {
+    if (!FollowListFile() || tries == FaultRetries) {
+      char message[1024];
+      DescribeReadFault(viewer.Source, viewer.List, message);
+      EndPagerFor(message);
+    }
+  }
+  return tries > 0;
+}
+
+// Lays out the page at the first row shown, kept within the list; the
+// drawing itself reads only these rows, outside the guard.
+void LayPageStep(void*) {
+  Viewer.Top = ClampTop(Viewer.Layout, Viewer.Top);
+  LayRows(Viewer.Layout, Viewer.Top, ListRows, Viewer.Page);
+}
+
+void ShowPage() {
+  ReadTheList(LayPageStep, nullptr);
+  DrawPager();
+}
+
+void IndexStep(void*) { ExtendLayout(Viewer.Layout, IndexSlice); }
+
+// A key, and whether it leaves.
+struct KeyStep {
+  uint8_t Key;
+  uint8_t Scan;
+  bool Leave;
+};
+
+void KeyStepRun(void* context) {
+  KeyStep& step = *static_cast<KeyStep*>(context);
+  step.Leave = !ApplyPagerKey(Viewer.Layout, Viewer.Top, step.Key, step.Scan);
+}
+
 }  // namespace
 
 void DrawPager() {
-  LayRows(Viewer.Layout, Viewer.Top, ListRows, Viewer.Page);
   for (int r = 0; r < ListRows; ++r) {
     MoveCursor(1, r + 1);
     for (const Cell& cell : Viewer.Page[r]) {
@@ -166,15 +240,18 @@ int RunPager() {
   SetBackground(0);
   ClearScreen();
   for (;;) {
-    DrawPager();
+    ShowPage();
     PresentConsole();
     while (!viewer.Layout.Complete && !KeyWaiting()) {
-      ExtendLayout(viewer.Layout, IndexSlice);
+      // A list taken again while it was indexed is shown as it now is at once.
+      if (ReadTheList(IndexStep, nullptr)) ShowPage();
       DrawStatus();
     }
-    const uint8_t key = GetKey();
-    const uint8_t scan = key == 0 ? GetKey() : 0;
-    if (!ApplyPagerKey(viewer.Layout, viewer.Top, key, scan)) break;
+    KeyStep step = {GetKey(), 0, false};
+    if (step.Key == 0) step.Scan = GetKey();
+    FollowListFile();
+    ReadTheList(KeyStepRun, &step);
+    if (step.Leave) break;
   }
   return 0;
 }

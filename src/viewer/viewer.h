@@ -2,9 +2,14 @@
 // screen shows it (pipe colour codes obeyed by the editor's own writer, CP437
 // glyphs, CR and LF, wrapping at column 80, the clear-screen code), on the
 // terminal page by page, or written to standard output as ANSI text or as one
-// HTML page. The list is mapped, never copied; a fixed set of checkpoints lets
-// any row be laid out again from the nearest one.
+// HTML page. The list is mapped, never copied (a file whose size reads 0 is
+// read into memory of its own); a fixed set of checkpoints lets any row be
+// laid out again from the nearest one. Every read of the mapping is guarded:
+// a file cut short under it is taken again as it now is, never a crash.
 #pragma once
+
+#include <setjmp.h>
+#include <signal.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +38,16 @@ struct LayoutPoint {
   bool RowUsed;       // a glyph was written on the cursor's row
 };
 
+// What the last search for a line end or a clear-screen code found: no hit
+// lies in [From, Found), and Found (when below End) is one. A pass that goes
+// on along the same line asks again from further on and gets Found without a
+// search, so no byte of a long line is searched twice.
+struct SearchMemo {
+  int64_t From;
+  int64_t Found;
+  int64_t End;  // the search stopped here; Found == End: no hit
+};
+
 // The list laid out as rows of 80 cells, laid out when asked for.
 struct ListLayout {
   const uint8_t* Bytes;  // the whole list, not owned
@@ -40,10 +55,12 @@ struct ListLayout {
   LayoutPoint Checkpoints[CheckpointCapacity];  // checkpoint k: the cursor entering row k * Spacing
   int CheckpointCount;
   int64_t Spacing;
-  LayoutPoint Frontier;  // where indexing ahead goes on: always the start of a line
+  LayoutPoint Frontier;  // where indexing ahead goes on: a row's start, maybe inside a line
   int64_t RowsSeen;      // rows known to exist so far
   bool Complete;         // laid out to the end once: TotalRows is known
   int64_t TotalRows;
+  SearchMemo LineEnd;    // the next LF (End: the list's size)
+  SearchMemo ClearCode;  // the next "~SC" within a line's text (End: the text's end)
 };
 
 // Starts the layout of bytes[0..size) with no row laid out yet.
@@ -55,16 +72,24 @@ void LayRows(ListLayout& layout, int64_t first, int count, Cell (*rows)[ScreenCo
 // where the cursor entered the row behind the last one asked for (or the end).
 LayoutPoint LayRowsFrom(ListLayout& layout, const LayoutPoint& from, int64_t first, int count,
                         Cell (*rows)[ScreenColumns]);
-// Lays out ahead of the rows seen, about budget bytes (whole lines); true once complete.
+// Lays out ahead of the rows seen, about budget bytes (up to the first row
+// that starts at or behind them, inside a line or not); true once complete.
 bool ExtendLayout(ListLayout& layout, int64_t budget);
 // Lays out to the end; returns the number of rows.
 int64_t CompleteLayout(ListLayout& layout);
 
-// The list file, mapped read-only (no mapping for an empty file).
+// The list file, mapped read-only (no mapping for an empty file); a file
+// whose size reads 0 but which has content (as under /proc), or that cannot be
+// mapped, is read to its end into memory of its own instead.
 struct MappedList {
   int Fd = -1;
   const uint8_t* Bytes = nullptr;
   int64_t Size = 0;
+  size_t Length = 0;         // bytes of the mapping (0: none)
+  bool Copied = false;       // read into memory of its own: never cut short under the viewer
+  uint64_t Device = 0;       // the file opened
+  uint64_t Inode = 0;
+  int64_t ModifiedNs = 0;    // its last change when it was opened
 };
 
 // The largest text a message or title carries.
@@ -86,6 +111,40 @@ bool FindListFile(ListSource& source, char (&message)[1024]);
 bool MapListFile(const ListSource& source, MappedList& list, char (&message)[1024]);
 // Unmaps and closes.
 void UnmapListFile(MappedList& list);
+
+// What a look at the list file found.
+enum ListLook {
+  ListAsBefore,    // the same file, of the same size and last change
+  ListTakenAgain,  // it changed, or another file has its name: list is the file as it now is
+  ListLost,        // it changed and cannot be read now: message says why
+};
+// Looks at the file at source.Path and the one open: when the name leads to
+// another file, or the open one has another size or a later change, list is
+// replaced by the file as it now is. A name that leads nowhere now keeps the
+// open file. A list read into memory of its own is taken again only for
+// another file at its name.
+ListLook LookAtListFile(const ListSource& source, MappedList& list, char (&message)[1024]);
+// Compares the open file with the list as it was opened: false with a
+// one-line reason when it is now shorter, longer or changed.
+bool ListUnchanged(const ListSource& source, const MappedList& list, char (&message)[1024]);
+// Why a read of the mapping faulted, in one line: the change to the file, or
+// a failed read when none is to be seen.
+void DescribeReadFault(const ListSource& source, const MappedList& list, char (&message)[1024]);
+
+// The jump out of a read of the mapping that faulted.
+struct MappingGuard {
+  sigjmp_buf Jump;
+  volatile sig_atomic_t Armed;
+  const uint8_t* volatile Begin;  // the mapping being read
+  const uint8_t* volatile End;
+  struct sigaction Previous;      // the SIGBUS disposition outside the guard
+};
+// Runs work(context) with a fault on the list's mapping caught: returns
+// false, the work cut off where it was, when a read of it faulted (the file
+// was cut short under the mapping, or its disk failed). Only for the time of
+// the call is SIGBUS the guard's; any other fault goes to the disposition in
+// force before, which is put back afterwards.
+bool ReadMapping(const MappedList& list, void (*work)(void* context), void* context);
 
 // Standard output through a fixed buffer; a failed write is remembered.
 struct OutputStream {
@@ -118,6 +177,7 @@ size_t ChooseTitle(const ListSource& source, const uint8_t* bytes, int64_t size,
 struct ViewerState {
   ListSource Source;
   MappedList List;
+  MappingGuard Guard;
   ListLayout Layout;
   int64_t Top;  // list row shown on screen row 1
   Cell Page[ListRows][ScreenColumns];
@@ -133,5 +193,5 @@ int RunPager();
 extern const ConsoleOptions ViewerConsole;
 // What a key does to the first row shown; returns false for a key that leaves.
 bool ApplyPagerKey(ListLayout& layout, int64_t& top, uint8_t key, uint8_t scan);
-// Draws the page at Viewer.Top and the status line.
+// Draws the page laid out in Viewer.Page and the status line.
 void DrawPager();

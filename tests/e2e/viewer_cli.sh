@@ -51,7 +51,7 @@ mkdir -p c: && mkdir -p c:/telegard && head -c 100 /dev/zero > c:/telegard/CONFI
 expect 2 '' 'cannot read CONFIG.TG \(as C:\\TELEGARD\\config.tg\): file cut short' --ansi
 
 # Bad input through --ansi: no crash, every row written, nothing but glyphs,
-# colour sequences and line ends.
+# colour sequences, the .ANS form's erasures to the end of a row, and line ends.
 : > empty
 head -c 10485760 /dev/urandom > random
 head -c 200000 /dev/zero | tr '\0' 'A' > nolineend
@@ -63,8 +63,39 @@ for list in empty:0 random: nolineend:2500 lines:100000; do
     if [ -n "$rows" ] && [ "$form" = --ansi ]; then
       [ "$(wc -l < out.ans)" = "$rows" ] || fail "$form $name: $(wc -l < out.ans) rows, expected $rows"
     fi
-    perl -0777 -ne 's/\e\[[0-9;]*m//g; s/\r?\n//g; exit(/[\x00-\x1f\x7f]/ ? 1 : 0)' out.ans ||
+    perl -0777 -ne 's/\e\[[0-9;]*[mK]//g; s/\r?\n//g; exit(/[\x00-\x1f\x7f]/ ? 1 : 0)' out.ans ||
       fail "$form $name: a raw control byte on standard output"
   done
 done
+# A file whose size reads 0 but which has content is read to its end.
+expect 0 'VmPeak' '' --html /proc/self/status
+expect 0 'Name:.+musterly-view' '' --ansi /proc/self/status
+
+# A list cut short, or grown, while it is written out ends with the exit-2
+# line naming what happened. Standard output is a FIFO: once the first bytes
+# came out, the viewer waits at the full pipe, early in a list of 60 MB,
+# while the file changes under it.
+seq -f '|14line %g|07 of the list' 2000000 | sed 's/$/\r/' > big
+size=$(stat -c %s big)
+mkfifo out.fifo
+cut_short() { truncate -s 5000 list.big; }
+grow() { echo more >> list.big; }
+for change in "cut_short:cut short to 5000 bytes" "grow:grew to $((size + 5)) bytes"; do
+  for form in --ansi --html; do
+    cp big list.big
+    "$VIEW" $form list.big > out.fifo 2> err &
+    viewer=$!
+    exec 3< out.fifo
+    head -c 1000 <&3 > /dev/null
+    ${change%%:*}
+    cat <&3 > /dev/null
+    exec 3<&-
+    code=0
+    wait $viewer || code=$?
+    [ "$code" = 2 ] || fail "$form, ${change%%:*}: exit code $code"
+    grep -qxF "musterly-view: list.big: ${change#*:} while it was read ($size when it was opened)" err ||
+      fail "$form, ${change%%:*}: $(cat err)"
+  done
+done
+
 echo "viewer without a terminal: ok"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # musterly-view on a real terminal: the sample board's list (first page, a line
 # of 85 visible columns wrapping, paging to the end), the --ansi output shown by
-# cat giving the same cells, a list with the clear-screen line, the
-# small-terminal notice, q and Ctrl-C, and lists of bad input paged to the end.
+# cat giving the same cells (for every byte too), a list with the clear-screen
+# line, the small-terminal notice, q and Ctrl-C, lists of bad input paged to
+# the end, and a list cut short, emptied, replaced and made a folder while shown.
 # usage: viewer_tmux.sh MUSTERLY_VIEW MUSTERLY MUSTERLY_SAMPLE
 source "$(dirname "$0")/lib.sh"
 VIEW=$(realpath "$1")
@@ -59,6 +60,23 @@ for r in $(seq 24); do
 done
 tmx kill-server
 
+# Every byte but the four the caller's screen acts on (and the bar, which
+# starts a colour code) shows the same glyph in the pager as in --ansi.
+perl -e 'print map { chr } grep { !/^(7|8|10|13|124)$/ } 0 .. 255; print "\r\n"' > "$WORK/bytes.msg"
+run "'$VIEW' '$WORK/bytes.msg'"
+wait_text "Lines 1-4 of 4 "
+capture "$WORK/bytes-pager"
+tmx send-keys -t main q
+finish 0
+tmx kill-server
+run "'$VIEW' --ansi '$WORK/bytes.msg'"
+finish 0
+capture "$WORK/bytes-ansi"
+for r in 1 2 3 4; do
+  expect_eq "$(row "$WORK/bytes-ansi" "$r")" "$(row "$WORK/bytes-pager" "$r")" "every byte, row $r"
+done
+tmx kill-server
+
 # A list with the clear-screen line: a cleared screen, then the text.
 printf '~SC\r\n|14Hello|07 there\r\n' > "$WORK/CLS.MSG"
 run "'$VIEW' '$WORK/CLS.MSG'"
@@ -99,4 +117,50 @@ for list in empty:0 random: nolineend:2500 lines:100000; do
   finish 0
   tmx kill-server
 done
+# A list cut short, emptied and replaced while it is shown is shown as it now
+# is at the next key; a folder in its place ends the viewer with its line,
+# the terminal restored.
+line_times() { perl -e 'print "|14a line of the list|07 and some more of it\r\n" x $ARGV[0]' "$1"; }
+line_length=$(line_times 1 | wc -c)
+line_times 100000 > "$WORK/changing"
+run "'$VIEW' '$WORK/changing'"
+wait_text "Lines 1-24 of 100000 "
+tmx send-keys -t main PageDown
+wait_text "Lines 25-48 of 100000 "
+tmx send-keys -t main End
+wait_text "Lines 99977-100000 of 100000 "
+truncate -s $((30 * line_length)) "$WORK/changing"
+tmx send-keys -t main End
+wait_text "Lines 7-30 of 30 "
+[ ! -e "$WORK/rc" ] || fail "the viewer ended after the list was cut short"
+: > "$WORK/changing"
+tmx send-keys -t main Up
+wait_text "Lines 0-0 of 0 "
+printf '|12fresh\r\n' > "$WORK/new" && mv "$WORK/new" "$WORK/changing"
+tmx send-keys -t main Home
+wait_text "Lines 1-1 of 1 "
+capture "$WORK/fresh"
+expect_eq "$(cells "$WORK/fresh" 1 1 5)" $'fresh\t91\t40' "the new file's line"
+rm "$WORK/changing" && mkdir "$WORK/changing"
+tmx send-keys -t main Down
+finish 2
+expect_eq "$(tmx display-message -t main -p '#{alternate_on},#{cursor_flag}')" "0,1" "normal screen after the exit-2 line"
+tmx capture-pane -t main -p | grep -qxF "musterly-view: $WORK/changing: is a folder" || fail "no exit-2 line on the screen"
+tmx kill-server
+
+# A list of 200 MB cut short while it is being indexed between keys: the
+# read that finds it cut short is given up, and the list is shown as it now
+# is (at once when the indexing found it, else at the next key).
+line_times 4200000 > "$WORK/indexed"
+run "'$VIEW' '$WORK/indexed'"
+wait_text "Lines 1-24 of "
+truncate -s $((30 * line_length)) "$WORK/indexed"
+sleep 0.5
+tmx send-keys -t main End
+wait_text "Lines 7-30 of 30 "
+tmx send-keys -t main q
+finish 0
+tmx kill-server
+rm -f "$WORK/indexed"
+
 echo "viewer on a terminal: ok"

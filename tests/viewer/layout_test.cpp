@@ -95,19 +95,25 @@ TEST(LayoutTest, RowsAsACallersScreenShowsThem) {
 }
 
 // A list of many rows of every kind: wraps, codes, CRs, clear-screen codes,
-// random bytes; deterministic.
+// random bytes, and now and then a line of several kilobytes whose codes,
+// bars and clear-screen codes fall across the slices the layout cuts a line
+// into; deterministic.
 std::string MixedList(size_t size) {
   std::string bytes;
   uint32_t state = 12345;
   auto next = [&state] { state = state * 1103515245 + 12345; return state >> 16; };
   const char* pieces[] = {"|14", "|1", "|", "\r\n", "\n", "\r", "~SC", "|17", "|07", "\b", "\r\n", "\n", "\r\n"};
+  const char longLine[] = "ab|||1|12~SC~S|";
   while (bytes.size() < size) {
-    const uint32_t pick = next() % 16;
-    if (pick < 13) {
-      bytes += pieces[pick];
-    } else {
+    const uint32_t pick = next() % 256;
+    if (pick < 208) {
+      bytes += pieces[pick % 13];
+    } else if (pick < 255) {
       const size_t run = next() % 200;
       for (size_t i = 0; i < run; ++i) bytes += static_cast<char>(next() & 0xFF);
+    } else {
+      const size_t run = next() % 8000;
+      for (size_t i = 0; i < run; ++i) bytes += longLine[next() % (sizeof longLine - 1)];
     }
   }
   return bytes;
@@ -115,7 +121,7 @@ std::string MixedList(size_t size) {
 
 TEST(LayoutTest, AnyPageFromCheckpointsMatchesOneGo) {
   // Enough rows that the checkpoints fill up and their spacing doubles.
-  const std::string bytes = MixedList(12 << 20);
+  const std::string bytes = MixedList(20 << 20);
   StartLayout(TheLayout, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()));
   // One sequential pass, kept in a strided sample of rows.
   static Cell chunk[200][ScreenColumns];
@@ -137,16 +143,35 @@ TEST(LayoutTest, AnyPageFromCheckpointsMatchesOneGo) {
   const int64_t total = TheLayout.TotalRows;
   ASSERT_GT(total, tops.back() + 30);
   EXPECT_GT(TheLayout.Spacing, FirstCheckpointSpacing) << "the checkpoints never filled up";
-  // The same pages, laid out from a fresh layout (lazily) and from the full index.
-  for (int pass = 0; pass < 2; ++pass) {
+  // The same pages, laid out from a fresh layout (lazily, last page first, so
+  // searches run backwards too), from the full index, and from an index built
+  // in small slices as the pager builds it between keys.
+  for (int pass = 0; pass < 3; ++pass) {
     StartLayout(TheLayout, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()));
     if (pass == 1) CompleteLayout(TheLayout);
-    for (size_t t = 0; t < tops.size(); ++t) {
+    if (pass == 2) {
+      while (!ExtendLayout(TheLayout, 5000)) {
+      }
+    }
+    for (size_t i = 0; i < tops.size(); ++i) {
+      const size_t t = pass == 0 ? tops.size() - 1 - i : i;
       SCOPED_TRACE("pass " + std::to_string(pass) + ", top " + std::to_string(tops[t]));
       ExpectRows(Lay(TheLayout, tops[t], 30), want[t]);
     }
+    EXPECT_EQ(CompleteLayout(TheLayout), total);
   }
-  EXPECT_EQ(CompleteLayout(TheLayout), total);
+}
+
+TEST(LayoutTest, IndexingAheadStopsInsideALongLine) {
+  // One line of 4 MB: a slice of indexing stops at a row inside it, near its
+  // budget, instead of laying out the whole line.
+  const std::string bytes = "|14" + std::string(4 << 20, 'x') + "\r\n";
+  StartLayout(TheLayout, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()));
+  EXPECT_FALSE(ExtendLayout(TheLayout, 10000));
+  EXPECT_GE(TheLayout.Frontier.Offset, 10000);
+  EXPECT_LT(TheLayout.Frontier.Offset, 10000 + ScreenColumns + 3);
+  EXPECT_EQ(TheLayout.Frontier.Attribute, 0x0E);
+  EXPECT_EQ(CompleteLayout(TheLayout), (4 << 20) / ScreenColumns + 1);
 }
 
 }  // namespace

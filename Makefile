@@ -36,12 +36,17 @@ test:
 	@bash tools/install-test-deps
 	@$(MAKE) --no-print-directory test-plain test-sanitize
 
+# Without GoogleTest no tests are built: that is a failure, not a pass.
+no_tests = { echo "make test: no tests were built in $(1): GoogleTest is missing (tools/install-test-deps installs it)" >&2; exit 1; }
+
 test-plain: build
+	@[ -f $(BUILD)/tests/CTestTestfile.cmake ] || $(call no_tests,$(BUILD))
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j$(JOBS)
 
 test-sanitize:
 	$(CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMUSTERLY_SANITIZE=ON -DMUSTERLY_BENCH=OFF
 	$(CMAKE) --build $(ASAN_BUILD) -j$(JOBS)
+	@[ -f $(ASAN_BUILD)/tests/CTestTestfile.cmake ] || $(call no_tests,$(ASAN_BUILD))
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure --no-tests=error -j$(JOBS)
 
 bench: build

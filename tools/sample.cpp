@@ -194,6 +194,7 @@ SampleRun Sample;
   std::exit(1);
 }
 
+// DIR itself could not be made or entered.
 [[noreturn]] void FailFolder() {
   std::fprintf(stderr, "musterly-sample: cannot make or enter the folder %s: %s\n", Sample.Shown, std::strerror(errno));
   std::exit(1);

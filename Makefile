@@ -1,6 +1,8 @@
-# Front door: `make demo` builds everything and runs musterly on the sample
-# board; `make test` builds and runs every test (plain and sanitizer builds);
-# `make install` and `make package` install the programs or build the .deb.
+# Front door: `make demo` builds the programs and runs musterly on the sample
+# board; `make test` installs what the tests need (tools/install-test-deps)
+# and runs every test, plain and under the sanitizers. `make install`,
+# `make uninstall`, `make package` (the .deb) and `make dist` (the source
+# tarball) need nothing but the compiler and CMake.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -9,8 +11,12 @@ JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 PREFIX ?= /usr/local
 DESTDIR ?=
+# Times inside the package and the tarball: the last commit's, or in an
+# unpacked tarball the one it was made with, so two builds are the same bytes.
+SOURCE_DATE_EPOCH ?= $(shell cat .source-date-epoch 2>/dev/null || git log -1 --format=%ct 2>/dev/null)
+EPOCH = $(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH))
 
-.PHONY: all build demo test test-plain test-sanitize bench install package fuzz clean
+.PHONY: all build demo test test-plain test-sanitize bench install uninstall package dist pictures fuzz clean
 
 all: build
 
@@ -18,21 +24,30 @@ build:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(CMAKE) --build $(BUILD) -j$(JOBS)
 
+# The demo folder is this target's own: it is made anew on every run.
 demo: build
 	rm -rf demo
 	$(BUILD)/tools/musterly-sample demo
 	cd demo && ../$(BUILD)/src/generator/musterly || { code=$$?; echo "musterly failed with exit code $$code" >&2; exit $$code; }
-	@echo "The list was written to demo/TEXT/MUSTERLY.MSG:"; ls -l demo/TEXT/MUSTERLY.MSG
+	@echo "The list was written to demo/TEXT/MUSTERLY.MSG. See it as callers do with"
+	@echo "  $(BUILD)/src/viewer/musterly-view demo/TEXT/MUSTERLY.MSG"
 
-test: test-plain test-sanitize
+test:
+	@bash tools/install-test-deps
+	@$(MAKE) --no-print-directory test-plain test-sanitize
+
+# Without GoogleTest no tests are built: that is a failure, not a pass.
+no_tests = { echo "make test: no tests were built in $(1): GoogleTest is missing (tools/install-test-deps installs it)" >&2; exit 1; }
 
 test-plain: build
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	@[ -f $(BUILD)/tests/CTestTestfile.cmake ] || $(call no_tests,$(BUILD))
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j$(JOBS)
 
 test-sanitize:
 	$(CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMUSTERLY_SANITIZE=ON -DMUSTERLY_BENCH=OFF
 	$(CMAKE) --build $(ASAN_BUILD) -j$(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+	@[ -f $(ASAN_BUILD)/tests/CTestTestfile.cmake ] || $(call no_tests,$(ASAN_BUILD))
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure --no-tests=error -j$(JOBS)
 
 bench: build
 	bash bench/run.sh $(BUILD)
@@ -42,9 +57,25 @@ bench: build
 install: build
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
 
+# Removes what `make install` with the same PREFIX and DESTDIR put there, and
+# nothing else.
+uninstall: build
+	bash tools/uninstall "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
+
 # The Debian package, written into $(BUILD)/.
 package: build
-	cd $(BUILD) && cpack -G DEB
+	cd $(BUILD) && $(EPOCH) cpack -G DEB
+
+# The source tarball $(BUILD)/musterly-VERSION.tar.gz: the source tree without
+# build folders, the demo or version control.
+dist:
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cd $(BUILD) && $(EPOCH) cpack --config CPackSourceConfig.cmake
+
+# The README's pictures, docs/list.png and docs/editor.png, made anew from the
+# sample board (needs tmux, perl and chromium).
+pictures: build
+	bash tools/make-pictures $(BUILD) docs
 
 # The libFuzzer targets (clang), each run for SECONDS seconds.
 fuzz:

@@ -102,9 +102,9 @@ measure() {
 echo "musterly benchmark, build $BUILD"
 echo "generating boards in $SHM and $DISK ..."
 SIZES=(0 10000 200000 1000000)
-for n in "${SIZES[@]}"; do "$SAMPLE" "$SHM/b$n" "$n"; done
+for n in "${SIZES[@]}"; do "$SAMPLE" "$SHM/b$n" "$n" >/dev/null; done
 mkdir -p "$DISK"
-"$SAMPLE" "$DISK/b200000" 200000
+"$SAMPLE" --force "$DISK/b200000" 200000 >/dev/null
 
 measure 0 "$SHM/b0" 81
 measure 10000 "$SHM/b10000" 41
@@ -201,7 +201,7 @@ fi
 if [[ -x $BUILD/bench/viewer_pty && -x $BUILD/src/viewer/musterly-view ]]; then
   echo
   VIEW_DIR=$(mktemp -d /dev/shm/musterly-view-XXXXXX)
-  "$SAMPLE" "$VIEW_DIR/board" >/dev/null
+  "$SAMPLE" --edge-cases "$VIEW_DIR/board" >/dev/null
   (cd "$VIEW_DIR/board" && "$MUSTERLY" >/dev/null)
   : > "$VIEW_DIR/empty"
   head -c 10485760 /dev/urandom > "$VIEW_DIR/random-10MB"

@@ -1,7 +1,17 @@
-# Run by CPack in its staging folder before the .deb is made. Debian keeps the
-# manual pages and the changelog compressed (gzip -n: no name or time inside,
-# so the package does not change with the build time) and the licence as
-# share/doc/PACKAGE/copyright.
+# Run by CPack in its staging folder before a package is made.
+#
+# The source tarball gets the time of the commit it was made from, so that
+# `make package` in the unpacked tree makes the same .deb as in the clone.
+if(CPACK_SOURCE_INSTALLED_DIRECTORIES)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    file(WRITE "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/.source-date-epoch" "$ENV{SOURCE_DATE_EPOCH}\n")
+  endif()
+  return()
+endif()
+
+# The .deb: Debian keeps the manual pages and the changelog compressed (gzip
+# -n: no name or time inside, so the package does not change with the build
+# time) and the licence as share/doc/PACKAGE/copyright.
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(doc "${root}/share/doc/${CPACK_PACKAGE_NAME}")
 

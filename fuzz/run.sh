@@ -28,7 +28,7 @@ seeds=$build/seeds/generator
 mkdir -p "$seeds"
 for users in "" 2 200; do
   board=$MUSTERLY_FUZZ_TMP/board$users
-  "$build/tools/musterly-sample" "$board" $users >/dev/null
+  "$build/tools/musterly-sample" "$board" ${users:---edge-cases} >/dev/null  # no count: the edge-case board
   cat "$board/MUSTERLY.CFG" "$board/CONFIG.TG" "$board/DATA/USERS.DAT" >"$seeds/sample${users:+-$users}"
 done
 # And the tiny board with its list named as its own CONFIG.TG (OutputFile

@@ -6,6 +6,20 @@
 
 #include "settings.h"
 
+namespace {
+
+// Where bugs are reported: the package's contact, which the build passes in.
+const char BugReportAddress[] = MUSTERLY_CONTACT;
+
+// The lines --version gives after the name and version.
+const char CopyrightText[] =
+    "Copyright (C) 2026 the Musterly team.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
+
+}  // namespace
+
 ArgumentKind ClassifyArgument(const char* argument) {
   if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) return ArgumentKind::Help;
   if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0) return ArgumentKind::Version;
@@ -40,10 +54,11 @@ void QuoteArgument(const char* argument, char* text, size_t capacity) {
 int AnswerArgument(const ProgramText& program, ArgumentKind kind, const char* argument) {
   if (kind == ArgumentKind::Help) {
     std::fputs(program.Usage, stdout);
+    std::printf("\nThe manual: man %s\nReport bugs to: %s\n", program.Name, BugReportAddress);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (kind == ArgumentKind::Version) {
-    std::printf("%s %s\n", program.Name, VersionText);
+    std::printf("%s %s\n%s\n", program.Name, VersionText, CopyrightText);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   char shown[80];

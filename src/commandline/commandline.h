@@ -10,7 +10,7 @@ enum class ArgumentKind { Help, Version, Unknown, Operand };
 // The texts a program answers --help and --version with.
 struct ProgramText {
   const char* Name;   // "musterly"
-  const char* Usage;  // the --help text, ending in a line end
+  const char* Usage;  // the --help text from its "Usage:" line on, ending in a line end
 };
 
 // Help for "--help" and "-h", Version for "--version" and "-V", Unknown for any
@@ -22,9 +22,10 @@ ArgumentKind ClassifyArgument(const char* argument);
 // long argument cut with "...".
 void QuoteArgument(const char* argument, char* text, size_t capacity);
 
-// Answers --help (usage on standard output, 0), --version ("NAME 1.02" on
-// standard output, 0) or an argument the program does not take (one line on
-// standard error naming it, 2); returns the exit code.
+// Answers --help (the usage, then where the manual is and where to report bugs,
+// on standard output, 0), --version ("NAME 1.02", then the copyright and the
+// licence, on standard output, 0) or an argument the program does not take
+// (one line on standard error naming it, 2); returns the exit code.
 int AnswerArgument(const ProgramText& program, ArgumentKind kind, const char* argument);
 
 // For the programs that take no arguments for their work: -1 when there are

@@ -10,11 +10,13 @@ namespace {
 
 const ProgramText Program = {
     "musterly-config",
-    "usage: musterly-config [--help | --version]\n"
+    "Usage: musterly-config [OPTION]\n"
     "Edits MUSTERLY.CFG in the current folder on an 80x25 terminal, creating it\n"
     "with the defaults when it is missing; takes no arguments for its work.\n"
+    "\n"
     "  -h, --help     show this text and exit\n"
     "  -V, --version  show the version and exit\n"
+    "\n"
     "The keys are on the screen and in musterly-config(1).\n"};
 
 }  // namespace

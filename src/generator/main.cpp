@@ -7,11 +7,13 @@ namespace {
 
 const ProgramText Program = {
     "musterly",
-    "usage: musterly [--help | --version]\n"
+    "Usage: musterly [OPTION]\n"
     "Writes the board's user list from MUSTERLY.CFG in the current folder and the\n"
     "CONFIG.TG and USERS.DAT it names; takes no arguments for its work.\n"
+    "\n"
     "  -h, --help     show this text and exit\n"
     "  -V, --version  show the version and exit\n"
+    "\n"
     "Exit status 0 when the list was written; see musterly(1) for the others.\n"};
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commandline.h"
+#include "scratch.h"
 
 namespace {
 
@@ -57,6 +58,34 @@ TEST(CommandLine, CutsALongArgumentToFitItsBuffer) {
       EXPECT_LT(length, capacity) << "capacity " << capacity;
       EXPECT_EQ(std::string(shown + length - 3), "...") << "capacity " << capacity;
     }
+  }
+}
+
+TEST(CommandLine, AnswersHelpAndVersionInTheUsualForm) {
+  ScratchFolder scratch;
+  const ProgramText program = {"musterly-test", "Usage: musterly-test [OPTION]\nDoes nothing.\n"};
+  struct Case {
+    ArgumentKind Kind;
+    const char* FirstLine;
+    const char* Lines[2];  // further lines the answer must hold, by their start
+  };
+  const Case cases[] = {
+      {ArgumentKind::Help, "Usage: musterly-test [OPTION]", {"The manual: man musterly-test", "Report bugs to: "}},
+      {ArgumentKind::Version, "musterly-test 1.02", {"Copyright (C) ", "License "}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = scratch.Path + "/out";
+    int code = -1;
+    {
+      StdoutToFile out(path.c_str());
+      code = AnswerArgument(program, c.Kind, "");
+      std::fflush(stdout);
+    }
+    const std::string text = ReadFileBytes(path);
+    EXPECT_EQ(code, 0) << c.FirstLine;
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.FirstLine);
+    for (const char* line : c.Lines) EXPECT_NE(text.find(std::string("\n") + line), std::string::npos) << "[" << line << "] in\n" << text;
+    EXPECT_EQ(text.back(), '\n') << text;
   }
 }
 

@@ -6,7 +6,7 @@
 # usage: command_line.sh MUSTERLY MUSTERLY_CONFIG MUSTERLY_SAMPLE
 source "$(dirname "$0")/lib.sh"
 MUSTERLY=$(realpath "$1") CONFIG=$(realpath "$2") SAMPLE=$(realpath "$3")
-"$SAMPLE" "$WORK/board" >/dev/null
+"$SAMPLE" --edge-cases "$WORK/board" >/dev/null
 (cd "$WORK/board" && "$MUSTERLY" >/dev/null) || fail "the first list was not written"
 mkdir "$WORK/empty"
 
@@ -18,19 +18,19 @@ before=$(snapshot)
 
 # Program, folder, argument, exit code, standard output.
 cases=(
-  "$MUSTERLY|board|--help|0|usage: musterly [--help | --version]"
-  "$MUSTERLY|board|-h|0|usage: musterly [--help | --version]"
+  "$MUSTERLY|board|--help|0|Usage: musterly [OPTION]"
+  "$MUSTERLY|board|-h|0|Usage: musterly [OPTION]"
   "$MUSTERLY|board|--version|0|musterly 1.02"
   "$MUSTERLY|board|-V|0|musterly 1.02"
   "$MUSTERLY|board|--bogus|2|"
   "$MUSTERLY|board|users.dat|2|"
-  "$CONFIG|empty|--help|0|usage: musterly-config [--help | --version]"
+  "$CONFIG|empty|--help|0|Usage: musterly-config [OPTION]"
   "$CONFIG|empty|-V|0|musterly-config 1.02"
   "$CONFIG|empty|--version|0|musterly-config 1.02"
   "$CONFIG|empty|-q|2|"
   "$CONFIG|empty|MUSTERLY.CFG|2|"
   "$SAMPLE|empty|--version|0|musterly-sample 1.02"
-  "$SAMPLE|empty|-h|0|usage: musterly-sample DIR [N]"
+  "$SAMPLE|empty|-h|0|Usage: musterly-sample [--force] [--edge-cases] DIR [N]"
 )
 
 # Off a terminal: the texts on their streams.
@@ -42,6 +42,10 @@ for row in "${cases[@]}"; do
   expect_eq "$rc" "$code" "$name $argument: exit code"
   if [ "$code" = 0 ]; then
     expect_eq "$(head -n 1 "$WORK/out")" "$output" "$name $argument: first line"
+    case $argument in
+      -h | --help) tail -n 1 "$WORK/out" | grep -q '^Report bugs to: .*@' || fail "$name $argument: no line for bug reports" ;;
+      *) grep -q '^Copyright (C) ' "$WORK/out" && grep -q '^License ' "$WORK/out" || fail "$name $argument: no copyright or licence" ;;
+    esac
     [ -s "$WORK/err" ] && fail "$name $argument: wrote to standard error"
   else
     [ -s "$WORK/out" ] && fail "$name $argument: wrote to standard output"

@@ -17,7 +17,7 @@ GENERATOR=$(realpath "$2")
 WORK=$(mktemp -d /tmp/musterly-html-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-"$(realpath "$3")" "$WORK/board" >/dev/null
+"$(realpath "$3")" --edge-cases "$WORK/board" >/dev/null
 cd "$WORK/board"
 "$GENERATOR" >/dev/null
 "$VIEW" --html > "$WORK/page.html"

@@ -8,7 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 VIEW=$(realpath "$1")
 GENERATOR=$(realpath "$2")
-"$(realpath "$3")" "$WORK/board" >/dev/null
+"$(realpath "$3")" --edge-cases "$WORK/board" >/dev/null
 (cd "$WORK/board" && "$GENERATOR" >/dev/null)
 run() { rm -f "$WORK/rc"; start "cd '$WORK/board' && $1; echo \$? > '$WORK/rc'; sleep 60"; }
 finish() { wait_file "$WORK/rc"; expect_eq "$(cat "$WORK/rc")" "$1" "exit code"; }

@@ -568,6 +568,8 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
     bool DeadKept = false;      // the dead run's temporary beside the list stays
     HostCall Also = CallOpen;   // a second call failing with AlsoError
     int AlsoError = 0;
+    // Only where the new list starts unnamed: the call that names it, or its absence.
+    bool UnnamedOnly() const { return Call == CallLink || (Call == CallCreate && Error == EOPNOTSUPP); }
   };
   const std::string created = "Runtime error 101 at 0004:0001.";
   const std::string finished = " at 0004:0003.";
@@ -613,6 +615,7 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.Name);
     if (c.ForeignOwner && geteuid() != 0) continue;  // only root can give the old list away
+    if (c.UnnamedOnly() && !UnnamedTemporaries) continue;
     ScratchFolder scratch;
     WriteWholeBoard();
     WriteFileBytes(ListFile, oldList);

@@ -312,6 +312,7 @@ TEST(ReplaceFile, ALiveRunsTemporaryIsNeverTakenForAStaleOne) {
   const std::string list = "the first run's list";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    if (c.Unnamed && !UnnamedTemporaries) continue;
     ScratchFolder scratch;
     WriteFileBytes("LIST.MSG", "old list");
     ClearFault();
@@ -320,7 +321,7 @@ TEST(ReplaceFile, ALiveRunsTemporaryIsNeverTakenForAStaleOne) {
     if (first == 0) {
       static ReplaceFile file;
       // Without unnamed files the new file gets its temporary name at once.
-      if (!c.Unnamed) InjectFault(CallCreate, 1, EOPNOTSUPP, 0);
+      if (!c.Unnamed && UnnamedTemporaries) InjectFault(CallCreate, 1, EOPNOTSUPP, 0);
       if (Failed(BeginReplace("LIST.MSG", 8, file)) || Failed(AppendReplace(file, list.data(), list.size()))) _exit(10);
       if (c.StopAtRename) {
         InjectFault(CallRename, 1, 0, SIGSTOP);  // SIGSTOP is never held back
@@ -336,7 +337,7 @@ TEST(ReplaceFile, ALiveRunsTemporaryIsNeverTakenForAStaleOne) {
     ASSERT_EQ(held.size(), 1u);
 
     static ReplaceFile second;
-    InjectFault(CallCreate, 1, EOPNOTSUPP, 0);
+    if (UnnamedTemporaries) InjectFault(CallCreate, 1, EOPNOTSUPP, 0);
     const IoResult begun = BeginReplace("LIST.MSG", 8, second);
     ClearFault();
     const std::vector<std::string> during = TempsOfList();

@@ -4,6 +4,11 @@
 
 #include "host.h"
 
+// The list's new file starts unnamed where the system has unnamed files and
+// names them through /proc/self/fd; else it is named at once (macOS, the BSDs,
+// and Linux with the fallbacks forced). Some calls happen on one road only.
+constexpr bool UnnamedTemporaries = MUSTERLY_HAVE_O_TMPFILE && MUSTERLY_HAVE_PROC_FD;
+
 // The host calls of a file's life, for fault injection in tests.
 enum HostCall {
   CallOpen,         // opening an existing file by its DOS name

@@ -38,12 +38,15 @@ IoResult WriteOutReplace(ReplaceFile& file) {
 // Creates the new file: unnamed where the file system allows, else under a
 // fresh temporary name. Returns the descriptor, or -1 with errno.
 int CreateNewFile(ReplaceFile& file) {
+#if MUSTERLY_HAVE_O_TMPFILE && MUSTERLY_HAVE_PROC_FD
+  // Unnamed files (Linux) need /proc/self/fd, or AT_EMPTY_PATH, to be named at the commit.
   if (access("/proc/self/fd", X_OK) == 0) {
     const int fd = OpenInFolder(file.DirFd, ".", O_TMPFILE | O_RDWR);
     if (fd >= 0) return fd;
     // File systems and kernels without unnamed files say so in several ways.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return -1;
   }
+#endif
   const int fd = CreateTempFile(file.DirFd, file.TargetName, file.TempName);
   if (fd >= 0) file.Named = true;
   return fd;
@@ -60,7 +63,9 @@ IoResult LinkTemp(ReplaceFile& file) {
     bool linked = false;
     if (!FaultDue(CallLink)) {
       linked = linkat(AT_FDCWD, procPath, file.DirFd, file.TempName, AT_SYMLINK_FOLLOW) == 0;
+#if MUSTERLY_HAVE_AT_EMPTY_PATH
       if (!linked && errno == ENOENT) linked = linkat(file.File.Fd, "", file.DirFd, file.TempName, AT_EMPTY_PATH) == 0;
+#endif
     }
     if (linked) {
       file.Named = true;
@@ -140,7 +145,13 @@ IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, 
   char dir[HostPathCapacity];
   if (!SplitPath(file.File.Path, dir, file.TargetName)) return RecordFileFailure(file.File, DosPathNotFound, "no file name");
   file.DirFd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#if MUSTERLY_HAVE_O_PATH
+  // A folder that may be written but not read is opened for its path alone.
   if (file.DirFd < 0 && errno == EACCES) file.DirFd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#elif defined(O_SEARCH)
+  // The same with the search-only open of macOS and the BSDs.
+  if (file.DirFd < 0 && errno == EACCES) file.DirFd = open(dir, O_SEARCH | O_DIRECTORY | O_CLOEXEC);
+#endif
   if (file.DirFd < 0) {
     return RecordFileFailure(file.File, DosErrorFromErrno(errno, true), "opening its folder: %s", HostReason(errno));
   }

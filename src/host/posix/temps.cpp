@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#if MUSTERLY_HAVE_GETRANDOM
 #include <sys/random.h>
+#endif
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,7 +25,12 @@ constexpr size_t TempMarkLength = sizeof TempMark - 1;
 bool IsTempLetter(char c) { return c != '\0' && std::strchr(TempAlphabet, c) != nullptr; }
 
 void FillRandom(uint8_t (&random)[TempSuffixLength]) {
+#if MUSTERLY_HAVE_GETRANDOM
   if (getrandom(random, sizeof random, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof random)) return;
+#elif MUSTERLY_HAVE_GETENTROPY
+  if (getentropy(random, sizeof random) == 0) return;
+#endif
+  // No source of randomness: the clock, the process and a count mixed.
   static uint64_t counter = 0;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);

@@ -28,27 +28,11 @@ ArgumentKind ClassifyArgument(const char* argument) {
 }
 
 void QuoteArgument(const char* argument, char* text, size_t capacity) {
-  static const char Hex[] = "0123456789ABCDEF";
-  constexpr size_t Widest = 4;  // one byte as \xNN
-  size_t used = 0;
-  for (const char* at = argument; *at != '\0'; ++at) {
-    // Room for this byte at its widest, "..." and the terminator.
-    if (used + Widest + 4 > capacity) {
-      std::memcpy(text + used, "...", 3);
-      used += 3;
-      break;
-    }
-    unsigned char byte = static_cast<unsigned char>(*at);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-      text[used++] = static_cast<char>(byte);
-    } else {
-      text[used++] = '\\';
-      text[used++] = 'x';
-      text[used++] = Hex[byte >> 4];
-      text[used++] = Hex[byte & 0x0F];
-    }
-  }
-  text[used] = '\0';
+  // Room for "..." when the argument does not fit; a backslash is escaped so
+  // that every \xNN shown stands for one byte.
+  text[0] = '\0';
+  const size_t length = std::strlen(argument);
+  if (AppendPrintable(text, capacity - 3, argument, length, "\\") < length) std::strcat(text, "...");
 }
 
 int AnswerArgument(const ProgramText& program, ArgumentKind kind, const char* argument) {
@@ -61,6 +45,8 @@ int AnswerArgument(const ProgramText& program, ArgumentKind kind, const char* ar
     std::printf("%s %s\n%s\n", program.Name, VersionText, CopyrightText);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  // A standard error that cannot take the line never changes the exit code.
+  TakeWriteSignalsAsFailures();
   char shown[80];
   QuoteArgument(argument, shown, sizeof shown);
   std::fprintf(stderr, "%s: %s '%s' (see '%s --help')\n", program.Name,

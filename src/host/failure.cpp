@@ -148,13 +148,14 @@ size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity])
   return length;
 }
 
-void AppendPrintable(char* text, size_t capacity, const void* bytes, size_t count) {
+size_t AppendPrintable(char* text, size_t capacity, const void* bytes, size_t count, const char* alsoEscaped) {
   static const char Hex[] = "0123456789ABCDEF";
   const auto* from = static_cast<const uint8_t*>(bytes);
   size_t length = std::strlen(text);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t byte = from[i];
-    const bool plain = byte >= 0x20 && byte < 0x7F;
+  size_t taken = 0;
+  for (; taken < count; ++taken) {
+    const uint8_t byte = from[taken];
+    const bool plain = byte >= 0x20 && byte < 0x7F && std::strchr(alsoEscaped, byte) == nullptr;
     if (length + (plain ? 1 : 4) + 1 > capacity) break;
     if (plain) {
       text[length++] = static_cast<char>(byte);
@@ -166,6 +167,7 @@ void AppendPrintable(char* text, size_t capacity, const void* bytes, size_t coun
     }
   }
   text[length] = '\0';
+  return taken;
 }
 
 void WriteFailureAtEnd(const char* program) {

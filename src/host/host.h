@@ -85,9 +85,10 @@ const char* UserName();
 // The reason for an errno value, as the host words it (lower-case).
 const char* HostReason(int err);
 // Appends count bytes to the zero-terminated text (capacity bytes in all) as
-// printable ASCII, every other byte as \xNN, so no byte of a file or a name
-// reaches a terminal raw; stops at the last byte that fits whole.
-void AppendPrintable(char* text, size_t capacity, const void* bytes, size_t count);
+// printable ASCII, every other byte (and each byte of alsoEscaped) as \xNN,
+// so no byte of a file or a name reaches a terminal raw; stops at the last
+// byte that fits whole. Returns the number of bytes taken.
+size_t AppendPrintable(char* text, size_t capacity, const void* bytes, size_t count, const char* alsoEscaped = "");
 // The capacity of a failure line.
 constexpr size_t FailureLineCapacity = 8192;
 // Formats "PROGRAM: FILE: DOSNAME -> HOSTPATH: REASON; HINT" and a line end

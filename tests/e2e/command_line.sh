@@ -54,6 +54,14 @@ for row in "${cases[@]}"; do
     grep -qF -- "$name --help" "$WORK/err" || fail "$name $argument: no pointer to --help"
   fi
 done
+# A standard error that cannot take the refusal (a pipe whose reader is gone,
+# SIGPIPE at its default) keeps the exit code 2.
+for program in "$MUSTERLY" "$CONFIG"; do
+  rc=0
+  perl -e '$SIG{PIPE} = "DEFAULT"; pipe(my $r, my $w) or die; close $r; open(STDERR, ">&", $w) or die; exec @ARGV' \
+    "$program" --bogus </dev/null >/dev/null || rc=$?
+  expect_eq "$rc" 2 "$(basename "$program") --bogus with a closed standard error: exit code"
+done
 "$SAMPLE" "$WORK/new" --help >/dev/null && "$SAMPLE" "$WORK/new" -x 2>/dev/null && fail "musterly-sample took -x"
 [ -e "$WORK/new" ] && fail "musterly-sample wrote a board for --help or -x"
 expect_eq "$(snapshot)" "$before" "folders after the runs off a terminal"

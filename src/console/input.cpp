@@ -16,12 +16,6 @@ int64_t NowMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Standard input has ended or failed: the terminal is gone.
-[[noreturn]] void EndForHangUp() {
-  NotedSignal = SIGHUP;
-  EndForSignal();
-}
-
 // Waits for bytes (timeoutMs -1: for ever) and appends them to Pending.
 DeviceRead WaitForBytes(int timeoutMs) {
   size_t got = 0;

@@ -313,3 +313,12 @@ void StartPresentClock() { Console.LastPresentNs = MonotonicNs(); }
 void NoteConsoleResized() { ResizeSignal = 1; }
 
 void SendPendingOutput() { FlushOutput(); }
+
+void SuspendConsole() {
+  UndoTerminal();
+  FlushOutput();
+  StopProgram();
+  ContinueSignal = 0;
+  ResumeScreen();
+  PresentConsole();
+}

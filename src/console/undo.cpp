@@ -5,9 +5,6 @@
 // resume replays it forwards. The list is a fixed array whose count is
 // raised only after a step is complete, so a crash handler may read it at
 // any moment.
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 
@@ -18,7 +15,9 @@ namespace {
 constexpr size_t StepBytes = 16;
 constexpr int StepCapacity = 8;
 
-enum StepKind { StepBytesKind, StepModeKind };
+// A step sends bytes, or sets the terminal's key modes (those kept before
+// raw mode to undo, raw to redo).
+enum StepKind { StepBytesKind, StepKeyModesKind };
 
 struct UndoStep {
   StepKind Kind;
@@ -26,9 +25,6 @@ struct UndoStep {
   size_t RedoLength;
   char Undo[StepBytes];
   size_t UndoLength;
-  int Fd;
-  struct termios Saved;
-  struct termios Mode;
 };
 
 UndoStep Steps[StepCapacity];
@@ -58,7 +54,7 @@ void ApplyStep(const UndoStep& step, bool undo) {
   if (step.Kind == StepBytesKind) {
     SendBytes(undo ? step.Undo : step.Redo, undo ? step.UndoLength : step.RedoLength);
   } else {
-    tcsetattr(step.Fd, TCSANOW, undo ? &step.Saved : &step.Mode);
+    ApplyKeyModes(!undo);
   }
 }
 
@@ -73,13 +69,10 @@ void PushUndoBytes(const char* redo, const char* undo) {
   Publish();
 }
 
-void PushUndoMode(int fd, const struct termios& saved, const struct termios& mode) {
+void PushUndoKeyModes() {
   UndoStep* step = NextStep();
   if (step == nullptr) return;
-  step->Kind = StepModeKind;
-  step->Fd = fd;
-  step->Saved = saved;
-  step->Mode = mode;
+  step->Kind = StepKeyModesKind;
   Publish();
 }
 
@@ -95,7 +88,7 @@ void RedoTerminal() {
 
 void RedoTerminalModes() {
   for (int i = 0; i < StepCount; ++i) {
-    if (Steps[i].Kind == StepModeKind) ApplyStep(Steps[i], false);
+    if (Steps[i].Kind == StepKeyModesKind) ApplyStep(Steps[i], false);
   }
 }
 
@@ -107,10 +100,9 @@ void UndoTerminalAtCrash() {
   for (int i = count - 1; i >= 0; --i) {
     const UndoStep& step = Steps[i];
     if (step.Kind == StepBytesKind) {
-      ssize_t ignored = write(STDOUT_FILENO, step.Undo, step.UndoLength);
-      (void)ignored;
+      WriteAtCrash(step.Undo, step.UndoLength);
     } else {
-      tcsetattr(step.Fd, TCSANOW, &step.Saved);
+      ApplyKeyModes(false);
     }
   }
 }

@@ -1,16 +1,15 @@
 // The console's program-wide state and the calls its files make to each
-// other. Only the console's own files include this.
+// other, the same on every system. Only the console's own files include this.
 #pragma once
 
-#include <signal.h>
-#include <termios.h>
-
+#include <csignal>  // sig_atomic_t
 #include <cstddef>
 #include <cstdint>
 
 #include "console.h"
 #include "consoledevice.h"
 #include "host.h"
+#include "platform.h"
 
 constexpr size_t OutputCapacity = 1 << 16;
 constexpr size_t PendingCapacity = 64;
@@ -41,7 +40,6 @@ struct ConsoleState {
   bool Interrupted;    // the program ends for the interrupt key
   bool EndingForSignal;  // a signal ends the run: a terminal that takes nothing is waited for only briefly
   bool Closing;        // the console is closing: a signal no longer cuts its end short
-  int OutputFd;        // where terminal output goes: a non-blocking descriptor of its own, else standard output
   char Report[40];     // the run-time error report shown, repeated on the shell's screen
   size_t ReportLength;
   int TerminalColumns;
@@ -76,15 +74,6 @@ extern volatile sig_atomic_t ContinueSignal;   // SIGCONT noted
 extern volatile sig_atomic_t ResizeSignal;     // SIGWINCH noted
 
 // Signals (signals.cpp).
-// Installs the handlers for a console on standard output (a terminal or not).
-void InstallSignalHandlers(bool terminal, bool stopHandling);
-// Puts back the dispositions InstallSignalHandlers replaced. A closed pipe
-// and the file size limit stay failed writes (the host's, for good).
-void RemoveSignalHandlers();
-// The read end of the pipe the handlers write to, or -1.
-int SignalPipe();
-// Empties the signal pipe.
-void DrainSignalPipe();
 // Ends the program for the noted interrupt or termination signal.
 [[noreturn]] void EndForSignal();
 // Gives up the terminal, stops the program, and takes it up again on resume.
@@ -101,8 +90,8 @@ inline void CheckInterrupt() {
 // crash all replay the list backwards.
 // A mode entered by sending redo (already sent by the caller), undone by sending undo.
 void PushUndoBytes(const char* redo, const char* undo);
-// A terminal mode set on fd: saved is what undoes it, mode what sets it again.
-void PushUndoMode(int fd, const struct termios& saved, const struct termios& mode);
+// The terminal's key modes, set raw by the caller: the modes kept undo it.
+void PushUndoKeyModes();
 // Replays the undo steps backwards through the output (the list stays).
 void UndoTerminal();
 // Enters every mode again after a suspension, in the order first entered.
@@ -111,8 +100,8 @@ void RedoTerminal();
 void RedoTerminalModes();
 // Forgets every step (the terminal is back as it was).
 void ForgetUndo();
-// The crash path: the undo steps straight to the terminal with write and
-// tcsetattr alone (async-signal-safe).
+// The crash path: the undo steps straight to the terminal, with the
+// platform's calls that are safe in a signal handler alone.
 void UndoTerminalAtCrash();
 
 // Terminal drawing (terminal.cpp).
@@ -156,21 +145,6 @@ inline void NoteChange() {
 // Input (input.cpp).
 // Throws away keys typed and not yet read.
 void DiscardKeys();
-
-// The console's own devices (devices.cpp).
-extern const ConsoleDevice TerminalDevice;  // escape sequences on standard output, keys from standard input
-extern const ConsoleDevice PlainDevice;     // a transcript on standard output at the end
-// Puts the terminal on standard input (now in mode saved) into raw mode,
-// entered in the undo list.
-void EnterRawMode(const struct termios& saved);
-// Opens the terminal's own output descriptor (Console.OutputFd); standard
-// output stays in use when it cannot be opened.
-void OpenTerminalOutput();
-// Closes it again.
-void CloseTerminalOutput();
-// Arms one fault for tests: the nth write (1-based, counted from now) of the
-// console's own devices fails with errno error without writing; 0 disarms.
-void InjectOutputFault(int nth, int error);
 
 // Plain devices (transcript.cpp).
 // Prints the grid as plain text through the device.

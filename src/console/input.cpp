@@ -28,8 +28,8 @@ DeviceRead WaitForBytes(int timeoutMs) {
 
 // Takes a stop request noted by the handler.
 void ServiceStop() {
-  if (StopSignal == 0) return;
-  StopSignal = 0;
+  if (Console.StopSignal == 0) return;
+  Console.StopSignal = 0;
   SuspendConsole();
 }
 
@@ -100,7 +100,7 @@ void Pause(int milliseconds) {
   for (;;) {
     CheckInterrupt();
     ServiceStop();
-    if (ResizeSignal != 0 || ContinueSignal != 0) PresentConsole();
+    if (Console.ResizeSignal != 0 || Console.ContinueSignal != 0) PresentConsole();
     if (remaining <= 0) return;
     if (Console.Device.Wait(static_cast<int>(remaining))) return;
     remaining = milliseconds - (NowMs() - start);

@@ -15,10 +15,6 @@ void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
   std::memset(&Console, 0, offsetof(ConsoleState, Output));
   NotedSignal = 0;
   SetOutcomeSettled(false);
-  StopSignal = 0;
-  ContinueSignal = 0;
-  ResizeSignal = 0;
-  ForgetUndo();
   ConsoleGrid& grid = Console.Grid;
   for (auto& row : grid.Cells) {
     for (Cell& cell : row) cell = {32, 0x07};

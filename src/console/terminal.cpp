@@ -16,8 +16,6 @@
 
 namespace {
 
-uint8_t GlyphLength[256];
-
 // Attribute light grey on black: while it is in force, flowing text goes out
 // in the terminal's own colours.
 constexpr uint8_t InitialAttribute = 0x07;
@@ -195,7 +193,7 @@ size_t FormatColorChange(int sent, int colors, char (&text)[ColorChangeCapacity]
 }
 
 void PrepareGlyphs() {
-  for (int i = 0; i < 256; ++i) GlyphLength[i] = static_cast<uint8_t>(std::strlen(Cp437Utf8[i]));
+  for (int i = 0; i < 256; ++i) Console.GlyphLength[i] = static_cast<uint8_t>(std::strlen(Cp437Utf8[i]));
 }
 
 void SendBytes(const void* bytes, size_t count) {
@@ -206,7 +204,7 @@ void SendBytes(const void* bytes, size_t count) {
   Console.OutputCount += count;
 }
 
-void SendGlyph(uint8_t glyph) { SendBytes(Cp437Utf8[glyph], GlyphLength[glyph]); }
+void SendGlyph(uint8_t glyph) { SendBytes(Cp437Utf8[glyph], Console.GlyphLength[glyph]); }
 
 void FlushOutput() {
   const size_t count = Console.OutputCount;
@@ -281,13 +279,13 @@ void TakeOwnership(bool cleared) {
 
 void PresentConsole() {
   if (!Console.Open || !Console.Device.Terminal) return;
-  if (ContinueSignal != 0) {
-    ContinueSignal = 0;
+  if (Console.ContinueSignal != 0) {
+    Console.ContinueSignal = 0;
     RedoTerminalModes();
     Console.RedrawPending = true;
   }
-  if (ResizeSignal != 0) {
-    ResizeSignal = 0;
+  if (Console.ResizeSignal != 0) {
+    Console.ResizeSignal = 0;
     QueryTerminalSize();
     Console.RedrawPending = true;
   }
@@ -310,7 +308,7 @@ void ResumeScreen() {
 
 void StartPresentClock() { Console.LastPresentNs = MonotonicNs(); }
 
-void NoteConsoleResized() { ResizeSignal = 1; }
+void NoteConsoleResized() { Console.ResizeSignal = 1; }
 
 void SendPendingOutput() { FlushOutput(); }
 
@@ -318,7 +316,7 @@ void SuspendConsole() {
   UndoTerminal();
   FlushOutput();
   StopProgram();
-  ContinueSignal = 0;
+  Console.ContinueSignal = 0;
   ResumeScreen();
   PresentConsole();
 }

@@ -12,46 +12,28 @@
 
 namespace {
 
-constexpr size_t StepBytes = 16;
-constexpr int StepCapacity = 8;
-
-// A step sends bytes, or sets the terminal's key modes (those kept before
-// raw mode to undo, raw to redo).
-enum StepKind { StepBytesKind, StepKeyModesKind };
-
-struct UndoStep {
-  StepKind Kind;
-  char Redo[StepBytes];
-  size_t RedoLength;
-  char Undo[StepBytes];
-  size_t UndoLength;
-};
-
-UndoStep Steps[StepCapacity];
-volatile sig_atomic_t StepCount = 0;
-
 UndoStep* NextStep() {
-  if (StepCount >= StepCapacity) return nullptr;
-  UndoStep* step = &Steps[StepCount];
+  if (Console.UndoStepCount >= UndoStepCapacity) return nullptr;
+  UndoStep* step = &Console.UndoSteps[Console.UndoStepCount];
   std::memset(step, 0, sizeof *step);
   return step;
 }
 
-void CopyBytes(char (&into)[StepBytes], size_t& length, const char* text) {
+void CopyBytes(char (&into)[UndoStepBytes], size_t& length, const char* text) {
   length = std::strlen(text);
-  if (length > StepBytes) length = StepBytes;
+  if (length > UndoStepBytes) length = UndoStepBytes;
   std::memcpy(into, text, length);
 }
 
 // The step is complete before the count shows it to a crash handler.
 void Publish() {
   std::atomic_signal_fence(std::memory_order_release);
-  StepCount = StepCount + 1;
+  Console.UndoStepCount = Console.UndoStepCount + 1;
 }
 
 // Undoes or redoes one step, its bytes through the console's output.
 void ApplyStep(const UndoStep& step, bool undo) {
-  if (step.Kind == StepBytesKind) {
+  if (step.Kind == UndoSendsBytes) {
     SendBytes(undo ? step.Undo : step.Redo, undo ? step.UndoLength : step.RedoLength);
   } else {
     ApplyKeyModes(!undo);
@@ -63,7 +45,7 @@ void ApplyStep(const UndoStep& step, bool undo) {
 void PushUndoBytes(const char* redo, const char* undo) {
   UndoStep* step = NextStep();
   if (step == nullptr) return;
-  step->Kind = StepBytesKind;
+  step->Kind = UndoSendsBytes;
   CopyBytes(step->Redo, step->RedoLength, redo);
   CopyBytes(step->Undo, step->UndoLength, undo);
   Publish();
@@ -72,34 +54,34 @@ void PushUndoBytes(const char* redo, const char* undo) {
 void PushUndoKeyModes() {
   UndoStep* step = NextStep();
   if (step == nullptr) return;
-  step->Kind = StepKeyModesKind;
+  step->Kind = UndoSetsKeyModes;
   Publish();
 }
 
 void UndoTerminal() {
-  for (int i = StepCount - 1; i >= 0; --i) ApplyStep(Steps[i], true);
+  for (int i = Console.UndoStepCount - 1; i >= 0; --i) ApplyStep(Console.UndoSteps[i], true);
   Console.SentColors = DefaultColors;
 }
 
 void RedoTerminal() {
-  for (int i = 0; i < StepCount; ++i) ApplyStep(Steps[i], false);
+  for (int i = 0; i < Console.UndoStepCount; ++i) ApplyStep(Console.UndoSteps[i], false);
   Console.SentColors = UnknownColors;
 }
 
 void RedoTerminalModes() {
-  for (int i = 0; i < StepCount; ++i) {
-    if (Steps[i].Kind == StepKeyModesKind) ApplyStep(Steps[i], false);
+  for (int i = 0; i < Console.UndoStepCount; ++i) {
+    if (Console.UndoSteps[i].Kind == UndoSetsKeyModes) ApplyStep(Console.UndoSteps[i], false);
   }
 }
 
-void ForgetUndo() { StepCount = 0; }
+void ForgetUndo() { Console.UndoStepCount = 0; }
 
 void UndoTerminalAtCrash() {
-  const int count = StepCount;
+  const int count = Console.UndoStepCount;
   std::atomic_signal_fence(std::memory_order_acquire);
   for (int i = count - 1; i >= 0; --i) {
-    const UndoStep& step = Steps[i];
-    if (step.Kind == StepBytesKind) {
+    const UndoStep& step = Console.UndoSteps[i];
+    if (step.Kind == UndoSendsBytes) {
       WriteAtCrash(step.Undo, step.UndoLength);
     } else {
       ApplyKeyModes(false);

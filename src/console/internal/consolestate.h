@@ -15,7 +15,6 @@ constexpr size_t OutputCapacity = 1 << 16;
 constexpr size_t PendingCapacity = 64;
 // A front cell the terminal may show anything in (never equal to a grid cell).
 constexpr uint16_t UnknownCell = 0xFFFF;
-// Colour states of the terminal besides an attribute byte.
 // Grid writes between two looks at the clock.
 constexpr uint32_t ChangesPerClockCheck = 256;
 // Least time between two timed updates of the terminal.
@@ -23,7 +22,23 @@ constexpr int64_t PresentIntervalNs = 40 * 1000 * 1000;
 // How long a lone Escape or a cut sequence waits for its next byte.
 constexpr int KeyTimeoutMs = 50;
 
-// Everything the console keeps.
+// Bytes of an undo step's escape sequences, and room for steps.
+constexpr size_t UndoStepBytes = 16;
+constexpr int UndoStepCapacity = 8;
+
+// A step of the terminal's undo list: it sends bytes, or sets the terminal's
+// key modes (those kept before raw mode to undo, raw to redo).
+enum UndoStepKind { UndoSendsBytes, UndoSetsKeyModes };
+struct UndoStep {
+  UndoStepKind Kind;
+  char Redo[UndoStepBytes];
+  size_t RedoLength;
+  char Undo[UndoStepBytes];
+  size_t UndoLength;
+};
+
+// Everything the console keeps, the same on every system (the system's own
+// part is the platform folder's record). A reset clears it in one go.
 struct ConsoleState {
   ConsoleGrid Grid;
   ConsoleDevice Device;
@@ -58,6 +73,19 @@ struct ConsoleState {
   bool HeldKey;  // the scan code of an extended key is still to come
   uint8_t HeldScan;
 
+  // Set by the signal handlers, taken by the program's flow (a termination
+  // signal itself is noted in the host's NotedSignal).
+  volatile sig_atomic_t StopSignal;      // the stop key (SIGTSTP)
+  volatile sig_atomic_t ContinueSignal;  // the program runs again (SIGCONT)
+  volatile sig_atomic_t ResizeSignal;    // the terminal's size changed (SIGWINCH)
+
+  // The terminal's undo list (undo.cpp): a crash handler reads it at any
+  // moment, so a step is complete before the count shows it.
+  UndoStep UndoSteps[UndoStepCapacity];
+  volatile sig_atomic_t UndoStepCount;
+
+  uint8_t GlyphLength[256];  // bytes of each code page 437 glyph in UTF-8
+
   // The output buffer comes last: a reset clears everything before it and
   // leaves its bytes (never read beyond OutputCount) untouched, so a program
   // that sends little touches few of its pages.
@@ -66,12 +94,6 @@ struct ConsoleState {
 
 // The one console of the program.
 extern ConsoleState Console;
-
-// Set by the signal handlers, read by the program's flow (the termination
-// signal itself is noted in the host's NotedSignal).
-extern volatile sig_atomic_t StopSignal;       // SIGTSTP noted
-extern volatile sig_atomic_t ContinueSignal;   // SIGCONT noted
-extern volatile sig_atomic_t ResizeSignal;     // SIGWINCH noted
 
 // Signals (signals.cpp).
 // Ends the program for the noted interrupt or termination signal.

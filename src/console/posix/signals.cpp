@@ -11,10 +11,6 @@
 
 #include "posixstate.h"
 
-volatile sig_atomic_t StopSignal = 0;
-volatile sig_atomic_t ContinueSignal = 0;
-volatile sig_atomic_t ResizeSignal = 0;
-
 PosixConsoleState Posix;
 
 namespace {
@@ -39,17 +35,17 @@ void OnInterrupt(int signal) {
 }
 
 void OnStop(int) {
-  StopSignal = 1;
+  Console.StopSignal = 1;
   WakeFlow();
 }
 
 void OnContinue(int) {
-  ContinueSignal = 1;
+  Console.ContinueSignal = 1;
   WakeFlow();
 }
 
 void OnResize(int) {
-  ResizeSignal = 1;
+  Console.ResizeSignal = 1;
   WakeFlow();
 }
 

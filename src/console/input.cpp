@@ -1,8 +1,6 @@
 // Key input and waiting: GetKey over the device's reads with the Escape
 // timeout and the key decoder, and Pause over the device's waits. Between
 // reads the program's flow takes the notes of the signal handlers.
-#include <time.h>
-
 #include <cstring>
 
 #include "consolestate.h"
@@ -10,11 +8,7 @@
 
 namespace {
 
-int64_t NowMs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+int64_t NowMs() { return MonotonicNanoseconds() / 1000000; }
 
 // Waits for bytes (timeoutMs -1: for ever) and appends them to Pending.
 DeviceRead WaitForBytes(int timeoutMs) {

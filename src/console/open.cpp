@@ -2,6 +2,7 @@
 // the run-time error report writer, and undoing every terminal change.
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "consolestate.h"
 #include "host.h"
@@ -10,9 +11,12 @@ ConsoleState Console;
 
 namespace {
 
+// The record holds bytes and numbers alone, so zero bytes are its reset.
+static_assert(std::is_trivially_copyable_v<ConsoleState> && std::is_standard_layout_v<ConsoleState>);
+
 // Everything back to a blank grid in light grey on black, cursor at 1,1.
 void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
-  std::memset(&Console, 0, offsetof(ConsoleState, Output));
+  std::memset(static_cast<void*>(&Console), 0, offsetof(ConsoleState, Output));
   NotedSignal = 0;
   SetOutcomeSettled(false);
   ConsoleGrid& grid = Console.Grid;

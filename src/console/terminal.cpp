@@ -6,8 +6,6 @@
 // those of xterm's "ctlseqs": CUP (ESC [ r ; c H), ED (ESC [ 2 J), EL
 // (ESC [ K), CHA (ESC [ c G), SGR 0 / 30-37 / 40-47 / 90-97, DECTCEM
 // (ESC [ ? 25 h) and the alternate screen with cursor save (ESC [ ? 1049 h/l).
-#include <time.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -19,12 +17,6 @@ namespace {
 // Attribute light grey on black: while it is in force, flowing text goes out
 // in the terminal's own colours.
 constexpr uint8_t InitialAttribute = 0x07;
-
-int64_t MonotonicNs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 void SendText(const char* text) { SendBytes(text, std::strlen(text)); }
 
@@ -291,11 +283,11 @@ void PresentConsole() {
   }
   if (Console.Owned) PresentOwned();
   FlushOutput();
-  if (Console.TimedPresents) Console.LastPresentNs = MonotonicNs();
+  if (Console.TimedPresents) Console.LastPresentNs = MonotonicNanoseconds();
 }
 
 void PresentIfDue() {
-  if (Console.Open && Console.TimedPresents && MonotonicNs() - Console.LastPresentNs >= PresentIntervalNs) {
+  if (Console.Open && Console.TimedPresents && MonotonicNanoseconds() - Console.LastPresentNs >= PresentIntervalNs) {
     PresentConsole();
   }
 }
@@ -306,7 +298,7 @@ void ResumeScreen() {
   Console.RedrawPending = true;
 }
 
-void StartPresentClock() { Console.LastPresentNs = MonotonicNs(); }
+void StartPresentClock() { Console.LastPresentNs = MonotonicNanoseconds(); }
 
 void NoteConsoleResized() { Console.ResizeSignal = 1; }
 

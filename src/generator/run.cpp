@@ -13,8 +13,6 @@ const ConsoleOptions GeneratorConsole = {
     .LeastColumns = 0,
     .LeastRows = 0,
     .NoticeTitle = nullptr,
-    .InterruptCode = 255,
-    .SignalCodeBase = 128,
 };
 
 namespace {

@@ -95,11 +95,9 @@ struct ConsoleState {
 // The one console of the program.
 extern ConsoleState Console;
 
-// Signals (signals.cpp).
+// How signals end the run (ending.cpp).
 // Ends the program for the noted interrupt or termination signal.
 [[noreturn]] void EndForSignal();
-// Gives up the terminal, stops the program, and takes it up again on resume.
-void SuspendConsole();
 
 // The interrupt check every screen write and key read makes first. Once the
 // run's outcome is settled a signal changes nothing.
@@ -126,13 +124,20 @@ void ForgetUndo();
 // platform's calls that are safe in a signal handler alone.
 void UndoTerminalAtCrash();
 
-// Terminal drawing (terminal.cpp).
+// Output buffering and flow (output.cpp).
 // True while writes are sent as they happen (before the program owns the screen).
 inline bool Flowing() { return Console.Device.Terminal && !Console.Owned; }
 // Fills the glyph length table.
 void PrepareGlyphs();
-// Asks the device for its size.
-void QueryTerminalSize();
+// Appends bytes to the output buffer (written out when it fills or at a present).
+void SendBytes(const void* bytes, size_t count);
+// Appends zero-terminated text, or a number in decimal.
+void SendText(const char* text);
+void SendNumber(int value);
+// Appends the UTF-8 form of a code page 437 glyph.
+void SendGlyph(uint8_t glyph);
+// Writes the output buffer out to the device.
+void FlushOutput();
 // Sends a glyph written while flowing; wrapped says the grid moved to the next row.
 void FlowGlyph(uint8_t glyph, uint8_t attribute, bool wrapped);
 // Sends a bell, backspace, carriage return or line feed while flowing.
@@ -143,19 +148,21 @@ void FlowNewLine();
 void FlowClearToEndOfLine(uint8_t attribute);
 // Sends a bell (the terminal rings; the grid shows nothing).
 void SendBell();
-// The program takes over the screen: the alternate screen when asked for,
-// a full clear when it starts with ClearScreen.
-void TakeOwnership(bool cleared);
+
+// Colour formatting (colors.cpp).
+// Puts colours in force on the terminal: an attribute byte or DefaultColors.
+void SendColors(int colors);
+// The colours flowing text of an attribute goes out in: light grey on black
+// is the terminal's own.
+int FlowColors(uint8_t attribute);
+
+// Sending the grid (present.cpp).
+// Forgets what the terminal shows: every cell is sent at the next present.
+void ForgetFront();
+// Clears the whole terminal screen in the current colours and forgets what it showed.
+void SendFullClear();
 // Brings the terminal up to date when enough time has passed.
 void PresentIfDue();
-// Appends bytes to the output buffer (written out when it fills or at a present).
-void SendBytes(const void* bytes, size_t count);
-// Appends the UTF-8 form of a code page 437 glyph.
-void SendGlyph(uint8_t glyph);
-// Writes the output buffer out to the device.
-void FlushOutput();
-// Takes the screen up again after a suspension: modes again, full redraw.
-void ResumeScreen();
 // Starts the clock of the timed updates.
 void StartPresentClock();
 
@@ -163,6 +170,20 @@ void StartPresentClock();
 inline void NoteChange() {
   if (Console.TimedPresents && (++Console.ChangeCount % ChangesPerClockCheck) == 0) PresentIfDue();
 }
+
+// The terminal's modes and size (modes.cpp).
+// Asks the device for its size.
+void QueryTerminalSize();
+// The program takes over the screen: the alternate screen when asked for,
+// a full clear when it starts with ClearScreen.
+void TakeOwnership(bool cleared);
+// Takes the notes of a continue (the modes set again) and a resize (the size
+// asked again); either redraws the screen whole.
+void TakeTerminalNotes();
+// Takes the screen up again after a suspension: modes again, full redraw.
+void ResumeScreen();
+// Gives up the terminal, stops the program, and takes it up again on resume.
+void SuspendConsole();
 
 // Input (input.cpp).
 // Throws away keys typed and not yet read.

@@ -44,7 +44,23 @@ struct PosixConsoleState {
 // The one POSIX record of the program.
 extern PosixConsoleState Posix;
 
-// The read end of the pipe the handlers write to, or -1 (signals.cpp).
+// Opens the pipe the signal handlers wake the flow through, both ends closed
+// on exec and never blocking: with pipe2 where the system has it, else in
+// steps. False (and both -1) when it cannot (signals.cpp).
+bool OpenWakePipe(int (&fds)[2]);
+// The same pipe made with pipe and then fcntl on each end, the road of a
+// system without pipe2. The program runs one thread, so no exec comes
+// between the steps.
+bool OpenPipeInSteps(int (&fds)[2]);
+// The read end of the pipe the handlers write to, or -1.
 inline int SignalPipe() { return Posix.WakePipe[0]; }
 // Empties the signal pipe.
 void DrainSignalPipe();
+
+// A descriptor of the terminal on fd of its own (an open file description
+// of its own, so not blocking changes nothing for the shell), opened for
+// writing without blocking and closed on exec; -1 when fd is no terminal or
+// the road fails (terminal.cpp). Through /proc/self/fd, where the system has it:
+int ReopenThroughProc(int fd);
+// By the terminal's own name (ttyname), on every POSIX system:
+int ReopenByName(int fd);

@@ -124,10 +124,7 @@ void Install(int signal, void (*handler)(int), bool keepIgnored) {
 
 void InstallSignalHandlers(bool terminal, bool stopHandling) {
   RemoveSignalHandlers();
-  if (pipe2(Posix.WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-    Posix.WakePipe[0] = -1;
-    Posix.WakePipe[1] = -1;
-  }
+  OpenWakePipe(Posix.WakePipe);
   for (int signal : IgnorableEndingSignals) Install(signal, OnInterrupt, true);
   for (int signal : EndingSignals) Install(signal, OnInterrupt, false);
   // A closed pipe and a file size limit show as failed writes (the size limit
@@ -139,6 +136,33 @@ void InstallSignalHandlers(bool terminal, bool stopHandling) {
     if (handler.Signal != SIGTSTP || stopHandling) Install(handler.Signal, handler.Handler, handler.KeepIgnored);
   }
   for (int signal : CrashSignals) Install(signal, OnCrash, false);
+}
+
+bool OpenPipeInSteps(int (&fds)[2]) {
+  if (pipe(fds) != 0) {
+    fds[0] = fds[1] = -1;
+    return false;
+  }
+  bool set = true;
+  for (int fd : fds) {
+    const int flags = fcntl(fd, F_GETFL);
+    set = set && flags != -1 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+  }
+  if (set) return true;
+  close(fds[0]);
+  close(fds[1]);
+  fds[0] = fds[1] = -1;
+  return false;
+}
+
+bool OpenWakePipe(int (&fds)[2]) {
+#if MUSTERLY_HAVE_PIPE2
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) return true;
+  fds[0] = fds[1] = -1;
+  return false;
+#else
+  return OpenPipeInSteps(fds);
+#endif
 }
 
 void RemoveSignalHandlers() {

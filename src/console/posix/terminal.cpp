@@ -3,9 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "posixstate.h"
@@ -52,17 +54,48 @@ void WriteAtCrash(const char* bytes, size_t count) {
   (void)ignored;
 }
 
-// A second open file description of the terminal, so that not blocking
-// changes nothing for the shell or anyone else who shares standard output.
-void OpenTerminalOutput() {
-  Posix.OutputFd = STDOUT_FILENO;
-  const int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  if (isatty(fd)) {
-    Posix.OutputFd = fd;
-  } else {
-    close(fd);
+namespace {
+
+constexpr int OwnOutputFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+// The descriptor opened, when it is the terminal of fd (the same device);
+// otherwise it is closed and -1.
+int KeepSameTerminal(int opened, int fd) {
+  if (opened < 0) return -1;
+  struct stat mine;
+  struct stat theirs;
+  if (isatty(opened) && fstat(opened, &mine) == 0 && fstat(fd, &theirs) == 0 && S_ISCHR(mine.st_mode) &&
+      mine.st_rdev == theirs.st_rdev) {
+    return opened;
   }
+  close(opened);
+  return -1;
+}
+
+}  // namespace
+
+int ReopenThroughProc(int fd) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return KeepSameTerminal(open(path, OwnOutputFlags), fd);
+}
+
+int ReopenByName(int fd) {
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  return KeepSameTerminal(open(name, OwnOutputFlags), fd);
+}
+
+// Without a descriptor of its own, output would share the blocking one of
+// standard output, and a signal would wait until the terminal takes bytes
+// again (Ctrl-Q); /proc may be missing at run time even where it is built for.
+void OpenTerminalOutput() {
+  int fd = -1;
+#if MUSTERLY_HAVE_PROC_FD
+  fd = ReopenThroughProc(STDOUT_FILENO);
+#endif
+  if (fd < 0) fd = ReopenByName(STDOUT_FILENO);
+  Posix.OutputFd = fd >= 0 ? fd : STDOUT_FILENO;
 }
 
 void CloseTerminalOutput() {

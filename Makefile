@@ -1,16 +1,19 @@
 # Front door: `make demo` builds everything and runs musterly on the sample
 # board; `make test` builds and runs every test (plain and sanitizer builds);
+# `make test-fallbacks` runs every test with each Linux-only call's portable
+# fallback taken (the roads of macOS and the BSDs);
 # `make install` and `make package` install the programs or build the .deb.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+FALLBACK_BUILD ?= build-fallbacks
 SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build demo test test-plain test-sanitize bench install package fuzz clean
+.PHONY: all build demo test test-plain test-sanitize test-fallbacks bench install package fuzz clean
 
 all: build
 
@@ -34,6 +37,11 @@ test-sanitize:
 	$(CMAKE) --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
+test-fallbacks:
+	$(CMAKE) -S . -B $(FALLBACK_BUILD) -DCMAKE_BUILD_TYPE=Release -DMUSTERLY_FORCE_FALLBACKS=ON -DMUSTERLY_BENCH=OFF
+	$(CMAKE) --build $(FALLBACK_BUILD) -j$(JOBS)
+	ctest --test-dir $(FALLBACK_BUILD) --output-on-failure -j$(JOBS)
+
 bench: build
 	bash bench/run.sh $(BUILD)
 
@@ -53,4 +61,4 @@ fuzz:
 	bash fuzz/run.sh $(FUZZ_BUILD) $(SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) demo
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FALLBACK_BUILD) demo

@@ -1,7 +1,7 @@
 // The text console every program talks through: one 80x25 grid of cells
 // (code page 437 byte + PC colour), a cursor and the current colours are the
 // single truth about the screen. A device sends the grid on (see
-// consoledevice.h): to a terminal, only the cells that changed; as a plain
+// internal/consoledevice.h): to a terminal, only the cells that changed; as a plain
 // transcript at exit when there is no terminal. Keys are read through it too.
 // The console knows no program: each passes its needs in ConsoleOptions.
 #pragma once

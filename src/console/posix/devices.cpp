@@ -1,4 +1,5 @@
-// The console's own devices: the terminal on standard input and output, and
+// The console's own devices on a POSIX system: the terminal on standard
+// input and output (its output through the descriptor of its own), and
 // the plain device (standard output that is no terminal, written once as a
 // transcript at the end). Both read keys from standard input and wait on the
 // signal pipe, so a signal wakes every wait at once.

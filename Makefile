@@ -2,10 +2,13 @@
 # board; `make test` installs what the tests need (tools/install-test-deps)
 # and runs every test, plain and under the sanitizers. `make install`,
 # `make uninstall`, `make package` (the .deb) and `make dist` (the source
-# tarball) need nothing but the compiler and CMake.
+# tarball) need nothing but the compiler and CMake. `make test-fallbacks`
+# runs every test with each Linux-only call's portable fallback taken (the
+# roads of macOS and the BSDs).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+FALLBACK_BUILD ?= build-fallbacks
 SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
@@ -16,7 +19,7 @@ DESTDIR ?=
 SOURCE_DATE_EPOCH ?= $(shell cat .source-date-epoch 2>/dev/null || git log -1 --format=%ct 2>/dev/null)
 EPOCH = $(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH))
 
-.PHONY: all build demo test test-plain test-sanitize bench install uninstall package dist pictures fuzz clean
+.PHONY: all build demo test test-plain test-sanitize test-fallbacks bench install uninstall package dist pictures fuzz clean
 
 all: build
 
@@ -48,6 +51,11 @@ test-sanitize:
 	$(CMAKE) --build $(ASAN_BUILD) -j$(JOBS)
 	@[ -f $(ASAN_BUILD)/tests/CTestTestfile.cmake ] || $(call no_tests,$(ASAN_BUILD))
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure --no-tests=error -j$(JOBS)
+
+test-fallbacks:
+	$(CMAKE) -S . -B $(FALLBACK_BUILD) -DCMAKE_BUILD_TYPE=Release -DMUSTERLY_FORCE_FALLBACKS=ON -DMUSTERLY_BENCH=OFF
+	$(CMAKE) --build $(FALLBACK_BUILD) -j$(JOBS)
+	ctest --test-dir $(FALLBACK_BUILD) --output-on-failure -j$(JOBS)
 
 bench: build
 	bash bench/run.sh $(BUILD)
@@ -84,4 +92,4 @@ fuzz:
 	bash fuzz/run.sh $(FUZZ_BUILD) $(SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) demo
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FALLBACK_BUILD) demo

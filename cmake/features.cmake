@@ -3,6 +3,15 @@
 # target; the platform files take the feature or its portable fallback.
 # MUSTERLY_FORCE_FALLBACKS takes every fallback even where the feature is
 # there: that is how the roads of macOS and the BSDs are tested on Linux.
+
+# The platform folder each part takes its system-bound files from
+# (src/<part>/<platform>/), picked once here: a second system adds a folder.
+if(WIN32)
+  set(MUSTERLY_PLATFORM windows)
+else()
+  set(MUSTERLY_PLATFORM posix)
+endif()
+
 # Files over 2 GB on every target, 32-bit ones included.
 add_compile_definitions(_FILE_OFFSET_BITS=64)
 

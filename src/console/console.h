@@ -1,13 +1,15 @@
 // The text console every program talks through: one 80x25 grid of cells
 // (code page 437 byte + PC colour), a cursor and the current colours are the
 // single truth about the screen. A device sends the grid on (see
-// consoledevice.h): to a terminal, only the cells that changed; as a plain
+// internal/consoledevice.h): to a terminal, only the cells that changed; as a plain
 // transcript at exit when there is no terminal. Keys are read through it too.
 // The console knows no program: each passes its needs in ConsoleOptions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "host.h"
 
 constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
@@ -41,6 +43,10 @@ constexpr size_t ColorChangeCapacity = 16;
 // foregrounds as 90-97. Returns its length, 0 when nothing changes.
 size_t FormatColorChange(int sent, int colors, char (&text)[ColorChangeCapacity]);
 
+// Exit code of a run the interrupt key (Ctrl-C) ends, unless a program asks
+// for another; a termination signal n ends it with SignalExitBase + n.
+constexpr int InterruptExitCode = 255;
+
 // What a program asks of the console.
 struct ConsoleOptions {
   // Keys are read raw from the terminal (Ctrl-Z then suspends the program
@@ -55,9 +61,9 @@ struct ConsoleOptions {
   int LeastRows;
   const char* NoticeTitle;
   // Exit code of the interrupt key (the screen shows ^C).
-  int InterruptCode;
+  int InterruptCode = InterruptExitCode;
   // Exit code of termination signal n: SignalCodeBase + n.
-  int SignalCodeBase;
+  int SignalCodeBase = SignalExitBase;
 };
 
 // Opens the console on standard input and output and installs its signal
@@ -90,6 +96,30 @@ void PutText(const void* text, size_t length);
 void PutText(const char* text);
 // Cursor to column 1 of the next row (scrolling at row 25).
 void NewLine();
+// DOS scan codes of the extended keys (GetKey gives 0, then one of these).
+constexpr uint8_t ScanF1 = 0x3B;
+constexpr uint8_t ScanF2 = 0x3C;
+constexpr uint8_t ScanF3 = 0x3D;
+constexpr uint8_t ScanF4 = 0x3E;
+constexpr uint8_t ScanF5 = 0x3F;
+constexpr uint8_t ScanF6 = 0x40;
+constexpr uint8_t ScanF7 = 0x41;
+constexpr uint8_t ScanF8 = 0x42;
+constexpr uint8_t ScanF9 = 0x43;
+constexpr uint8_t ScanF10 = 0x44;
+constexpr uint8_t ScanHome = 0x47;
+constexpr uint8_t ScanUp = 0x48;
+constexpr uint8_t ScanPageUp = 0x49;
+constexpr uint8_t ScanLeft = 0x4B;
+constexpr uint8_t ScanRight = 0x4D;
+constexpr uint8_t ScanEnd = 0x4F;
+constexpr uint8_t ScanDown = 0x50;
+constexpr uint8_t ScanPageDown = 0x51;
+constexpr uint8_t ScanInsert = 0x52;
+constexpr uint8_t ScanDelete = 0x53;
+constexpr uint8_t ScanF11 = 0x85;
+constexpr uint8_t ScanF12 = 0x86;
+
 // Waits for a key and returns one DOS key byte; extended keys arrive as 0
 // then the scan code on the next call.
 uint8_t GetKey();

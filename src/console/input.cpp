@@ -1,8 +1,6 @@
 // Key input and waiting: GetKey over the device's reads with the Escape
 // timeout and the key decoder, and Pause over the device's waits. Between
 // reads the program's flow takes the notes of the signal handlers.
-#include <time.h>
-
 #include <cstring>
 
 #include "consolestate.h"
@@ -10,17 +8,7 @@
 
 namespace {
 
-int64_t NowMs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Standard input has ended or failed: the terminal is gone.
-[[noreturn]] void EndForHangUp() {
-  NotedSignal = SIGHUP;
-  EndForSignal();
-}
+int64_t NowMs() { return MonotonicNanoseconds() / 1000000; }
 
 // Waits for bytes (timeoutMs -1: for ever) and appends them to Pending.
 DeviceRead WaitForBytes(int timeoutMs) {
@@ -34,8 +22,8 @@ DeviceRead WaitForBytes(int timeoutMs) {
 
 // Takes a stop request noted by the handler.
 void ServiceStop() {
-  if (StopSignal == 0) return;
-  StopSignal = 0;
+  if (Console.StopSignal == 0) return;
+  Console.StopSignal = 0;
   SuspendConsole();
 }
 
@@ -106,7 +94,7 @@ void Pause(int milliseconds) {
   for (;;) {
     CheckInterrupt();
     ServiceStop();
-    if (ResizeSignal != 0 || ContinueSignal != 0) PresentConsole();
+    if (Console.ResizeSignal != 0 || Console.ContinueSignal != 0) PresentConsole();
     if (remaining <= 0) return;
     if (Console.Device.Wait(static_cast<int>(remaining))) return;
     remaining = milliseconds - (NowMs() - start);

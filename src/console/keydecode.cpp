@@ -4,6 +4,7 @@
 // console's "ESC [ [ A".."E" for F1..F5.
 #include "keydecode.h"
 
+#include "console.h"
 #include "cp437.h"
 
 namespace {
@@ -21,22 +22,23 @@ struct ScanMap {
 // Final bytes of CSI and SS3 sequences (xterm, with rxvt's shifted and
 // control arrows a..d).
 constexpr ScanMap FinalScans[] = {
-    {'A', 72}, {'B', 80}, {'C', 77}, {'D', 75}, {'H', 71}, {'F', 79},
-    {'P', 59}, {'Q', 60}, {'R', 61}, {'S', 62},
-    {'a', 72}, {'b', 80}, {'c', 77}, {'d', 75},
+    {'A', ScanUp}, {'B', ScanDown}, {'C', ScanRight}, {'D', ScanLeft}, {'H', ScanHome}, {'F', ScanEnd},
+    {'P', ScanF1}, {'Q', ScanF2}, {'R', ScanF3}, {'S', ScanF4},
+    {'a', ScanUp}, {'b', ScanDown}, {'c', ScanRight}, {'d', ScanLeft},
 };
 
 // VT220 key numbers of "CSI n ~" (also rxvt's "n^" and "n$").
 constexpr ScanMap NumberScans[] = {
-    {1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},  {8, 79},
-    {11, 59}, {12, 60}, {13, 61}, {14, 62}, {15, 63},
-    {17, 64}, {18, 65}, {19, 66}, {20, 67}, {21, 68},
-    {23, 133}, {24, 134},
+    {1, ScanHome},  {2, ScanInsert}, {3, ScanDelete}, {4, ScanEnd},
+    {5, ScanPageUp}, {6, ScanPageDown}, {7, ScanHome}, {8, ScanEnd},
+    {11, ScanF1},   {12, ScanF2},    {13, ScanF3},    {14, ScanF4},   {15, ScanF5},
+    {17, ScanF6},   {18, ScanF7},    {19, ScanF8},    {20, ScanF9},   {21, ScanF10},
+    {23, ScanF11},  {24, ScanF12},
 };
 
 // Linux console function keys: "ESC [ [" and a letter.
 constexpr ScanMap LinuxScans[] = {
-    {'A', 59}, {'B', 60}, {'C', 61}, {'D', 62}, {'E', 63},
+    {'A', ScanF1}, {'B', ScanF2}, {'C', ScanF3}, {'D', ScanF4}, {'E', ScanF5},
 };
 
 // The scan code mapped from key in table, or 0 when it has none.

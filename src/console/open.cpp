@@ -1,12 +1,8 @@
 // Opening and closing the console: choosing the device, the exit step and
 // the run-time error report writer, and undoing every terminal change.
-#include <errno.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "consolestate.h"
 #include "host.h"
@@ -15,15 +11,14 @@ ConsoleState Console;
 
 namespace {
 
+// The record holds bytes and numbers alone, so zero bytes are its reset.
+static_assert(std::is_trivially_copyable_v<ConsoleState> && std::is_standard_layout_v<ConsoleState>);
+
 // Everything back to a blank grid in light grey on black, cursor at 1,1.
 void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
-  std::memset(&Console, 0, offsetof(ConsoleState, Output));
+  std::memset(static_cast<void*>(&Console), 0, offsetof(ConsoleState, Output));
   NotedSignal = 0;
   SetOutcomeSettled(false);
-  StopSignal = 0;
-  ContinueSignal = 0;
-  ResizeSignal = 0;
-  ForgetUndo();
   ConsoleGrid& grid = Console.Grid;
   for (auto& row : grid.Cells) {
     for (Cell& cell : row) cell = {32, 0x07};
@@ -34,7 +29,6 @@ void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
   grid.Background = 0;
   Console.Device = device;
   Console.Options = options;
-  Console.OutputFd = STDOUT_FILENO;
   Console.SentColors = UnknownColors;
   for (auto& row : Console.Front) {
     for (uint16_t& cell : row) cell = UnknownCell;
@@ -54,21 +48,6 @@ void ReportText(const char* text, size_t length) {
 void ReportLineEnd() { NewLine(); }
 
 const ReportWriter GridReportWriter = {ReportText, ReportLineEnd};
-
-bool UsableTerminal() {
-  const char* term = getenv("TERM");
-  return isatty(STDOUT_FILENO) && term != nullptr && term[0] != 0 && std::strcmp(term, "dumb") != 0;
-}
-
-// A standard stream closed by the caller is opened on /dev/null, so no file
-// the program opens later takes its number and receives screen output.
-void FillStandardStreams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = open("/dev/null", O_RDWR);
-    if (opened >= 0 && opened != fd) close(opened);
-  }
-}
 
 }  // namespace
 
@@ -91,10 +70,7 @@ void AttachConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
 bool OpenConsole(const ConsoleOptions& options) {
   FillStandardStreams();
   const bool terminal = UsableTerminal();
-  struct termios saved;
-  if (options.RawKeys) {
-    if (!terminal || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return false;
-  }
+  if (options.RawKeys && (!terminal || !KeyTerminal())) return false;
   AttachConsole(terminal ? TerminalDevice : PlainDevice, options);
   if (terminal) {
     OpenTerminalOutput();
@@ -102,7 +78,7 @@ bool OpenConsole(const ConsoleOptions& options) {
     StartPresentClock();
   }
   InstallSignalHandlers(terminal, options.RawKeys);
-  if (options.RawKeys) EnterRawMode(saved);
+  if (options.RawKeys) EnterRawMode();
   return true;
 }
 

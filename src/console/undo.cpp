@@ -5,9 +5,6 @@
 // resume replays it forwards. The list is a fixed array whose count is
 // raised only after a step is complete, so a crash handler may read it at
 // any moment.
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 
@@ -15,50 +12,31 @@
 
 namespace {
 
-constexpr size_t StepBytes = 16;
-constexpr int StepCapacity = 8;
-
-enum StepKind { StepBytesKind, StepModeKind };
-
-struct UndoStep {
-  StepKind Kind;
-  char Redo[StepBytes];
-  size_t RedoLength;
-  char Undo[StepBytes];
-  size_t UndoLength;
-  int Fd;
-  struct termios Saved;
-  struct termios Mode;
-};
-
-UndoStep Steps[StepCapacity];
-volatile sig_atomic_t StepCount = 0;
-
 UndoStep* NextStep() {
-  if (StepCount >= StepCapacity) return nullptr;
-  UndoStep* step = &Steps[StepCount];
+  if (Console.UndoStepCount >= UndoStepCapacity) return nullptr;
+  UndoStep* step = &Console.UndoSteps[Console.UndoStepCount];
   std::memset(step, 0, sizeof *step);
   return step;
 }
 
-void CopyBytes(char (&into)[StepBytes], size_t& length, const char* text) {
+void CopyBytes(char (&into)[UndoStepBytes], size_t& length, const char* text) {
   length = std::strlen(text);
-  if (length > StepBytes) length = StepBytes;
+  if (length > UndoStepBytes) length = UndoStepBytes;
   std::memcpy(into, text, length);
 }
 
 // The step is complete before the count shows it to a crash handler.
 void Publish() {
   std::atomic_signal_fence(std::memory_order_release);
-  StepCount = StepCount + 1;
+  Console.UndoStepCount = Console.UndoStepCount + 1;
 }
 
 // Undoes or redoes one step, its bytes through the console's output.
 void ApplyStep(const UndoStep& step, bool undo) {
-  if (step.Kind == StepBytesKind) {
+  if (step.Kind == UndoSendsBytes) {
     SendBytes(undo ? step.Undo : step.Redo, undo ? step.UndoLength : step.RedoLength);
   } else {
-    tcsetattr(step.Fd, TCSANOW, undo ? &step.Saved : &step.Mode);
+    ApplyKeyModes(!undo);
   }
 }
 
@@ -67,50 +45,46 @@ void ApplyStep(const UndoStep& step, bool undo) {
 void PushUndoBytes(const char* redo, const char* undo) {
   UndoStep* step = NextStep();
   if (step == nullptr) return;
-  step->Kind = StepBytesKind;
+  step->Kind = UndoSendsBytes;
   CopyBytes(step->Redo, step->RedoLength, redo);
   CopyBytes(step->Undo, step->UndoLength, undo);
   Publish();
 }
 
-void PushUndoMode(int fd, const struct termios& saved, const struct termios& mode) {
+void PushUndoKeyModes() {
   UndoStep* step = NextStep();
   if (step == nullptr) return;
-  step->Kind = StepModeKind;
-  step->Fd = fd;
-  step->Saved = saved;
-  step->Mode = mode;
+  step->Kind = UndoSetsKeyModes;
   Publish();
 }
 
 void UndoTerminal() {
-  for (int i = StepCount - 1; i >= 0; --i) ApplyStep(Steps[i], true);
+  for (int i = Console.UndoStepCount - 1; i >= 0; --i) ApplyStep(Console.UndoSteps[i], true);
   Console.SentColors = DefaultColors;
 }
 
 void RedoTerminal() {
-  for (int i = 0; i < StepCount; ++i) ApplyStep(Steps[i], false);
+  for (int i = 0; i < Console.UndoStepCount; ++i) ApplyStep(Console.UndoSteps[i], false);
   Console.SentColors = UnknownColors;
 }
 
 void RedoTerminalModes() {
-  for (int i = 0; i < StepCount; ++i) {
-    if (Steps[i].Kind == StepModeKind) ApplyStep(Steps[i], false);
+  for (int i = 0; i < Console.UndoStepCount; ++i) {
+    if (Console.UndoSteps[i].Kind == UndoSetsKeyModes) ApplyStep(Console.UndoSteps[i], false);
   }
 }
 
-void ForgetUndo() { StepCount = 0; }
+void ForgetUndo() { Console.UndoStepCount = 0; }
 
 void UndoTerminalAtCrash() {
-  const int count = StepCount;
+  const int count = Console.UndoStepCount;
   std::atomic_signal_fence(std::memory_order_acquire);
   for (int i = count - 1; i >= 0; --i) {
-    const UndoStep& step = Steps[i];
-    if (step.Kind == StepBytesKind) {
-      ssize_t ignored = write(STDOUT_FILENO, step.Undo, step.UndoLength);
-      (void)ignored;
+    const UndoStep& step = Console.UndoSteps[i];
+    if (step.Kind == UndoSendsBytes) {
+      WriteAtCrash(step.Undo, step.UndoLength);
     } else {
-      tcsetattr(step.Fd, TCSANOW, &step.Saved);
+      ApplyKeyModes(false);
     }
   }
 }

@@ -14,8 +14,6 @@ const ConsoleOptions EditorConsole = {
     .LeastColumns = ScreenColumns,
     .LeastRows = ScreenRows,
     .NoticeTitle = "MUSTERLY Config",
-    .InterruptCode = 255,
-    .SignalCodeBase = 128,
 };
 
 void EditColor(uint8_t letter) {

@@ -11,8 +11,6 @@ const ConsoleOptions GeneratorConsole = {
     .LeastColumns = 0,
     .LeastRows = 0,
     .NoticeTitle = nullptr,
-    .InterruptCode = 255,
-    .SignalCodeBase = 128,
 };
 
 namespace {

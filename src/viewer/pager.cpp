@@ -24,8 +24,6 @@ const ConsoleOptions ViewerConsole = {
     .LeastColumns = ScreenColumns,
     .LeastRows = ScreenRows,
     .NoticeTitle = "MUSTERLY View",
-    .InterruptCode = 255,
-    .SignalCodeBase = 128,
 };
 
 namespace {
@@ -34,14 +32,6 @@ namespace {
 constexpr int64_t IndexSlice = 1 << 20;
 // Times a read is tried again on a list taken again after its read faulted.
 constexpr int FaultRetries = 8;
-
-// DOS scan codes of the keys the viewer takes.
-constexpr uint8_t ScanHome = 0x47;
-constexpr uint8_t ScanUp = 0x48;
-constexpr uint8_t ScanPageUp = 0x49;
-constexpr uint8_t ScanEnd = 0x4F;
-constexpr uint8_t ScanDown = 0x50;
-constexpr uint8_t ScanPageDown = 0x51;
 
 // Status line colours, those of the editor's menu: white name, light grey
 // text, light blue keys.

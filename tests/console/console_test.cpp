@@ -23,8 +23,9 @@ namespace {
 // The two kinds of program the console serves: one that writes on the normal
 // screen at any size and reads no keys, and a full-screen one of 80x25 with
 // raw keys on the alternate screen.
-constexpr ConsoleOptions Flowing = {false, false, 0, 0, nullptr, 255, 128};
-constexpr ConsoleOptions FullScreen = {true, true, 80, 25, "MUSTERLY Config", 255, 128};
+// Neither names exit codes: the console's own are in force.
+constexpr ConsoleOptions Flowing = {false, false, 0, 0, nullptr};
+constexpr ConsoleOptions FullScreen = {true, true, 80, 25, "MUSTERLY Config"};
 
 // Text of a grid row (glyph bytes), trailing blanks cut.
 std::string RowText(int row) {

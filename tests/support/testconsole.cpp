@@ -58,7 +58,7 @@ DeviceRead ReadScript(uint8_t* bytes, size_t capacity, int timeoutMs, size_t& go
   if (timeoutMs >= 0) return ReadTimedOut;
   NotedSignal = SIGINT;
   // Once the outcome is settled the note would change nothing: end anyway.
-  if (OutcomeSettled()) EndProgram(255);
+  if (OutcomeSettled()) EndProgram(InterruptExitCode);
   return ReadWoken;
 }
 
@@ -80,8 +80,8 @@ void DropScript() {
 const ConsoleDevice MemoryDevice = {Discard, ReadScript, CountPause, Size, DropScript, false, true};
 const ConsoleDevice CaptureDevice = {Capture, ReadScript, CountPause, Size, DropScript, true, false};
 
-// Plain options: no terminal needs; 255 for the interrupt key, 128 + n for signal n.
-const ConsoleOptions MemoryOptions = {false, false, 0, 0, nullptr, 255, 128};
+// Plain options: no terminal needs, the console's own exit codes.
+const ConsoleOptions MemoryOptions = {false, false, 0, 0, nullptr};
 
 }  // namespace
 

@@ -1,22 +1,20 @@
 // The console's program-wide state and the calls its files make to each
-// other. Only the console's own files include this.
+// other, the same on every system. Only the console's own files include this.
 #pragma once
 
-#include <signal.h>
-#include <termios.h>
-
+#include <csignal>  // sig_atomic_t
 #include <cstddef>
 #include <cstdint>
 
 #include "console.h"
 #include "consoledevice.h"
 #include "host.h"
+#include "platform.h"
 
 constexpr size_t OutputCapacity = 1 << 16;
 constexpr size_t PendingCapacity = 64;
 // A front cell the terminal may show anything in (never equal to a grid cell).
 constexpr uint16_t UnknownCell = 0xFFFF;
-// Colour states of the terminal besides an attribute byte.
 // Grid writes between two looks at the clock.
 constexpr uint32_t ChangesPerClockCheck = 256;
 // Least time between two timed updates of the terminal.
@@ -24,7 +22,23 @@ constexpr int64_t PresentIntervalNs = 40 * 1000 * 1000;
 // How long a lone Escape or a cut sequence waits for its next byte.
 constexpr int KeyTimeoutMs = 50;
 
-// Everything the console keeps.
+// Bytes of an undo step's escape sequences, and room for steps.
+constexpr size_t UndoStepBytes = 16;
+constexpr int UndoStepCapacity = 8;
+
+// A step of the terminal's undo list: it sends bytes, or sets the terminal's
+// key modes (those kept before raw mode to undo, raw to redo).
+enum UndoStepKind { UndoSendsBytes, UndoSetsKeyModes };
+struct UndoStep {
+  UndoStepKind Kind;
+  char Redo[UndoStepBytes];
+  size_t RedoLength;
+  char Undo[UndoStepBytes];
+  size_t UndoLength;
+};
+
+// Everything the console keeps, the same on every system (the system's own
+// part is the platform folder's record). A reset clears it in one go.
 struct ConsoleState {
   ConsoleGrid Grid;
   ConsoleDevice Device;
@@ -41,7 +55,6 @@ struct ConsoleState {
   bool Interrupted;    // the program ends for the interrupt key
   bool EndingForSignal;  // a signal ends the run: a terminal that takes nothing is waited for only briefly
   bool Closing;        // the console is closing: a signal no longer cuts its end short
-  int OutputFd;        // where terminal output goes: a non-blocking descriptor of its own, else standard output
   char Report[40];     // the run-time error report shown, repeated on the shell's screen
   size_t ReportLength;
   int TerminalColumns;
@@ -60,6 +73,19 @@ struct ConsoleState {
   bool HeldKey;  // the scan code of an extended key is still to come
   uint8_t HeldScan;
 
+  // Set by the signal handlers, taken by the program's flow (a termination
+  // signal itself is noted in the host's NotedSignal).
+  volatile sig_atomic_t StopSignal;      // the stop key (SIGTSTP)
+  volatile sig_atomic_t ContinueSignal;  // the program runs again (SIGCONT)
+  volatile sig_atomic_t ResizeSignal;    // the terminal's size changed (SIGWINCH)
+
+  // The terminal's undo list (undo.cpp): a crash handler reads it at any
+  // moment, so a step is complete before the count shows it.
+  UndoStep UndoSteps[UndoStepCapacity];
+  volatile sig_atomic_t UndoStepCount;
+
+  uint8_t GlyphLength[256];  // bytes of each code page 437 glyph in UTF-8
+
   // The output buffer comes last: a reset clears everything before it and
   // leaves its bytes (never read beyond OutputCount) untouched, so a program
   // that sends little touches few of its pages.
@@ -69,26 +95,9 @@ struct ConsoleState {
 // The one console of the program.
 extern ConsoleState Console;
 
-// Set by the signal handlers, read by the program's flow (the termination
-// signal itself is noted in the host's NotedSignal).
-extern volatile sig_atomic_t StopSignal;       // SIGTSTP noted
-extern volatile sig_atomic_t ContinueSignal;   // SIGCONT noted
-extern volatile sig_atomic_t ResizeSignal;     // SIGWINCH noted
-
-// Signals (signals.cpp).
-// Installs the handlers for a console on standard output (a terminal or not).
-void InstallSignalHandlers(bool terminal, bool stopHandling);
-// Puts back the dispositions InstallSignalHandlers replaced. A closed pipe
-// and the file size limit stay failed writes (the host's, for good).
-void RemoveSignalHandlers();
-// The read end of the pipe the handlers write to, or -1.
-int SignalPipe();
-// Empties the signal pipe.
-void DrainSignalPipe();
+// How signals end the run (ending.cpp).
 // Ends the program for the noted interrupt or termination signal.
 [[noreturn]] void EndForSignal();
-// Gives up the terminal, stops the program, and takes it up again on resume.
-void SuspendConsole();
 
 // The interrupt check every screen write and key read makes first. Once the
 // run's outcome is settled a signal changes nothing.
@@ -101,8 +110,8 @@ inline void CheckInterrupt() {
 // crash all replay the list backwards.
 // A mode entered by sending redo (already sent by the caller), undone by sending undo.
 void PushUndoBytes(const char* redo, const char* undo);
-// A terminal mode set on fd: saved is what undoes it, mode what sets it again.
-void PushUndoMode(int fd, const struct termios& saved, const struct termios& mode);
+// The terminal's key modes, set raw by the caller: the modes kept undo it.
+void PushUndoKeyModes();
 // Replays the undo steps backwards through the output (the list stays).
 void UndoTerminal();
 // Enters every mode again after a suspension, in the order first entered.
@@ -111,17 +120,24 @@ void RedoTerminal();
 void RedoTerminalModes();
 // Forgets every step (the terminal is back as it was).
 void ForgetUndo();
-// The crash path: the undo steps straight to the terminal with write and
-// tcsetattr alone (async-signal-safe).
+// The crash path: the undo steps straight to the terminal, with the
+// platform's calls that are safe in a signal handler alone.
 void UndoTerminalAtCrash();
 
-// Terminal drawing (terminal.cpp).
+// Output buffering and flow (output.cpp).
 // True while writes are sent as they happen (before the program owns the screen).
 inline bool Flowing() { return Console.Device.Terminal && !Console.Owned; }
 // Fills the glyph length table.
 void PrepareGlyphs();
-// Asks the device for its size.
-void QueryTerminalSize();
+// Appends bytes to the output buffer (written out when it fills or at a present).
+void SendBytes(const void* bytes, size_t count);
+// Appends zero-terminated text, or a number in decimal.
+void SendText(const char* text);
+void SendNumber(int value);
+// Appends the UTF-8 form of a code page 437 glyph.
+void SendGlyph(uint8_t glyph);
+// Writes the output buffer out to the device.
+void FlushOutput();
 // Sends a glyph written while flowing; wrapped says the grid moved to the next row.
 void FlowGlyph(uint8_t glyph, uint8_t attribute, bool wrapped);
 // Sends a bell, backspace, carriage return or line feed while flowing.
@@ -132,19 +148,21 @@ void FlowNewLine();
 void FlowClearToEndOfLine(uint8_t attribute);
 // Sends a bell (the terminal rings; the grid shows nothing).
 void SendBell();
-// The program takes over the screen: the alternate screen when asked for,
-// a full clear when it starts with ClearScreen.
-void TakeOwnership(bool cleared);
+
+// Colour formatting (colors.cpp).
+// Puts colours in force on the terminal: an attribute byte or DefaultColors.
+void SendColors(int colors);
+// The colours flowing text of an attribute goes out in: light grey on black
+// is the terminal's own.
+int FlowColors(uint8_t attribute);
+
+// Sending the grid (present.cpp).
+// Forgets what the terminal shows: every cell is sent at the next present.
+void ForgetFront();
+// Clears the whole terminal screen in the current colours and forgets what it showed.
+void SendFullClear();
 // Brings the terminal up to date when enough time has passed.
 void PresentIfDue();
-// Appends bytes to the output buffer (written out when it fills or at a present).
-void SendBytes(const void* bytes, size_t count);
-// Appends the UTF-8 form of a code page 437 glyph.
-void SendGlyph(uint8_t glyph);
-// Writes the output buffer out to the device.
-void FlushOutput();
-// Takes the screen up again after a suspension: modes again, full redraw.
-void ResumeScreen();
 // Starts the clock of the timed updates.
 void StartPresentClock();
 
@@ -153,24 +171,23 @@ inline void NoteChange() {
   if (Console.TimedPresents && (++Console.ChangeCount % ChangesPerClockCheck) == 0) PresentIfDue();
 }
 
+// The terminal's modes and size (modes.cpp).
+// Asks the device for its size.
+void QueryTerminalSize();
+// The program takes over the screen: the alternate screen when asked for,
+// a full clear when it starts with ClearScreen.
+void TakeOwnership(bool cleared);
+// Takes the notes of a continue (the modes set again) and a resize (the size
+// asked again); either redraws the screen whole.
+void TakeTerminalNotes();
+// Takes the screen up again after a suspension: modes again, full redraw.
+void ResumeScreen();
+// Gives up the terminal, stops the program, and takes it up again on resume.
+void SuspendConsole();
+
 // Input (input.cpp).
 // Throws away keys typed and not yet read.
 void DiscardKeys();
-
-// The console's own devices (devices.cpp).
-extern const ConsoleDevice TerminalDevice;  // escape sequences on standard output, keys from standard input
-extern const ConsoleDevice PlainDevice;     // a transcript on standard output at the end
-// Puts the terminal on standard input (now in mode saved) into raw mode,
-// entered in the undo list.
-void EnterRawMode(const struct termios& saved);
-// Opens the terminal's own output descriptor (Console.OutputFd); standard
-// output stays in use when it cannot be opened.
-void OpenTerminalOutput();
-// Closes it again.
-void CloseTerminalOutput();
-// Arms one fault for tests: the nth write (1-based, counted from now) of the
-// console's own devices fails with errno error without writing; 0 disarms.
-void InjectOutputFault(int nth, int error);
 
 // Plain devices (transcript.cpp).
 // Prints the grid as plain text through the device.

@@ -9,17 +9,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "consolestate.h"
-#include "host.h"
 #include "hostposix.h"
+#include "posixstate.h"
 
-volatile sig_atomic_t StopSignal = 0;
-volatile sig_atomic_t ContinueSignal = 0;
-volatile sig_atomic_t ResizeSignal = 0;
+PosixConsoleState Posix;
 
 namespace {
-
-int PipeFds[2] = {-1, -1};
 
 // Signals a sysop (or the system) sends to end a run: each ends it the same
 // clean way. Those a shell or nohup may have set to be ignored stay ignored.
@@ -27,10 +22,10 @@ constexpr int EndingSignals[] = {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, 
 constexpr int IgnorableEndingSignals[] = {SIGINT, SIGHUP, SIGQUIT};
 
 void WakeFlow() {
-  if (PipeFds[1] < 0) return;
+  if (Posix.WakePipe[1] < 0) return;
   const int saved = errno;
   const char byte = 0;
-  ssize_t ignored = write(PipeFds[1], &byte, 1);
+  ssize_t ignored = write(Posix.WakePipe[1], &byte, 1);
   (void)ignored;
   errno = saved;
 }
@@ -41,17 +36,17 @@ void OnInterrupt(int signal) {
 }
 
 void OnStop(int) {
-  StopSignal = 1;
+  Console.StopSignal = 1;
   WakeFlow();
 }
 
 void OnContinue(int) {
-  ContinueSignal = 1;
+  Console.ContinueSignal = 1;
   WakeFlow();
 }
 
 void OnResize(int) {
-  ResizeSignal = 1;
+  Console.ResizeSignal = 1;
   WakeFlow();
 }
 
@@ -68,19 +63,13 @@ constexpr TerminalHandler TerminalHandlers[] = {
     {SIGTSTP, OnStop, true},
 };
 
-// A disposition replaced by InstallSignalHandlers.
-struct SavedAction {
-  int Signal;
-  struct sigaction Action;
-};
-// Room for every signal of every list: none is ever left out for want of room.
 constexpr size_t HandledSignalCount =
     std::size(IgnorableEndingSignals) + std::size(EndingSignals) + std::size(TerminalHandlers) + std::size(CrashSignals);
-SavedAction Saved[HandledSignalCount];
-int SavedCount = 0;
+// Room for every signal of every list: none is ever left out for want of room.
+static_assert(HandledSignalCount <= SavedActionCapacity, "the console replaces more dispositions than it keeps");
 
 // Each signal is in one list only, so each is installed (and saved) once and
-// the room above is exact; a closed pipe and the size limit are the host's
+// the room is enough; a closed pipe and the size limit are the host's
 // (failed writes for good), never saved and put back here.
 constexpr bool EachSignalOnce() {
   int all[HandledSignalCount] = {};
@@ -106,8 +95,8 @@ void OnCrash(int signal) {
   struct sigaction fallback;
   std::memset(&fallback, 0, sizeof fallback);
   fallback.sa_handler = SIG_DFL;
-  for (int i = 0; i < SavedCount; ++i) {
-    if (Saved[i].Signal == signal) fallback = Saved[i].Action;
+  for (int i = 0; i < Posix.SavedCount; ++i) {
+    if (Posix.Saved[i].Signal == signal) fallback = Posix.Saved[i].Action;
   }
   sigaction(signal, &fallback, nullptr);
   raise(signal);
@@ -119,27 +108,24 @@ void OnCrash(int signal) {
 // a signal acts at once.
 void Install(int signal, void (*handler)(int), bool keepIgnored) {
   // Never reached: the room holds every signal of the lists (checked above).
-  if (SavedCount >= static_cast<int>(HandledSignalCount)) return;
+  if (Posix.SavedCount >= SavedActionCapacity) return;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  SavedAction& saved = Saved[SavedCount];
+  SavedAction& saved = Posix.Saved[Posix.SavedCount];
   if (sigaction(signal, nullptr, &saved.Action) != 0) return;
   if (keepIgnored && saved.Action.sa_handler == SIG_IGN) return;
   saved.Signal = signal;
-  if (sigaction(signal, &action, nullptr) == 0) ++SavedCount;
+  if (sigaction(signal, &action, nullptr) == 0) ++Posix.SavedCount;
 }
 
 }  // namespace
 
 void InstallSignalHandlers(bool terminal, bool stopHandling) {
   RemoveSignalHandlers();
-  if (pipe2(PipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
-    PipeFds[0] = -1;
-    PipeFds[1] = -1;
-  }
+  OpenWakePipe(Posix.WakePipe);
   for (int signal : IgnorableEndingSignals) Install(signal, OnInterrupt, true);
   for (int signal : EndingSignals) Install(signal, OnInterrupt, false);
   // A closed pipe and a file size limit show as failed writes (the size limit
@@ -153,43 +139,52 @@ void InstallSignalHandlers(bool terminal, bool stopHandling) {
   for (int signal : CrashSignals) Install(signal, OnCrash, false);
 }
 
-void RemoveSignalHandlers() {
-  while (SavedCount > 0) {
-    --SavedCount;
-    sigaction(Saved[SavedCount].Signal, &Saved[SavedCount].Action, nullptr);
+bool OpenPipeInSteps(int (&fds)[2]) {
+  if (pipe(fds) != 0) {
+    fds[0] = fds[1] = -1;
+    return false;
   }
-  for (int& fd : PipeFds) {
+  bool set = true;
+  for (int fd : fds) {
+    const int flags = fcntl(fd, F_GETFL);
+    set = set && flags != -1 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+  }
+  if (set) return true;
+  close(fds[0]);
+  close(fds[1]);
+  fds[0] = fds[1] = -1;
+  return false;
+}
+
+bool OpenWakePipe(int (&fds)[2]) {
+#if MUSTERLY_HAVE_PIPE2
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) return true;
+  fds[0] = fds[1] = -1;
+  return false;
+#else
+  return OpenPipeInSteps(fds);
+#endif
+}
+
+void RemoveSignalHandlers() {
+  while (Posix.SavedCount > 0) {
+    --Posix.SavedCount;
+    sigaction(Posix.Saved[Posix.SavedCount].Signal, &Posix.Saved[Posix.SavedCount].Action, nullptr);
+  }
+  for (int& fd : Posix.WakePipe) {
     if (fd >= 0) close(fd);
     fd = -1;
   }
 }
 
-int SignalPipe() { return PipeFds[0]; }
-
 void DrainSignalPipe() {
-  if (PipeFds[0] < 0) return;
+  if (Posix.WakePipe[0] < 0) return;
   char bytes[64];
-  while (read(PipeFds[0], bytes, sizeof bytes) > 0) {
+  while (read(Posix.WakePipe[0], bytes, sizeof bytes) > 0) {
   }
 }
 
-void EndForSignal() {
-  const int signal = NotedSignal == 0 ? SIGINT : NotedSignal;
-  NotedSignal = 0;
-  Console.EndingForSignal = true;
-  DiscardKeys();
-  if (signal == SIGINT) {
-    Console.Interrupted = true;
-    PutText("^C", 2);
-    NewLine();
-    EndProgram(Console.Options.InterruptCode);
-  }
-  EndProgram(Console.Options.SignalCodeBase + signal);
-}
-
-void SuspendConsole() {
-  UndoTerminal();
-  FlushOutput();
+void StopProgram() {
   struct sigaction fallback;
   struct sigaction ours;
   std::memset(&fallback, 0, sizeof fallback);
@@ -198,7 +193,9 @@ void SuspendConsole() {
   raise(SIGTSTP);
   // Running again (SIGCONT).
   sigaction(SIGTSTP, &ours, nullptr);
-  ContinueSignal = 0;
-  ResumeScreen();
-  PresentConsole();
+}
+
+void EndForHangUp() {
+  NotedSignal = SIGHUP;
+  EndForSignal();
 }

@@ -1,15 +1,15 @@
-// The console's own devices: the terminal on standard input and output, and
+// The console's own devices on a POSIX system: the terminal on standard
+// input and output (its output through the descriptor of its own), and
 // the plain device (standard output that is no terminal, written once as a
 // transcript at the end). Both read keys from standard input and wait on the
 // signal pipe, so a signal wakes every wait at once.
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "consolestate.h"
+#include "posixstate.h"
 
 namespace {
 
@@ -19,19 +19,12 @@ constexpr int EndingWaitMs = 250;
 
 enum OutputWait { OutputReady, OutputSignalled, OutputGivenUp };
 
-// The armed output fault: the Nth write from the arming on fails with Error.
-struct OutputFault {
-  int Nth;
-  int Error;
-  int Count;
-};
-OutputFault Fault = {0, 0, 0};
-
 // True (with errno set) when the armed fault is due at this write.
 bool OutputFaultDue() {
-  if (Fault.Nth == 0 || ++Fault.Count != Fault.Nth) return false;
-  Fault.Nth = 0;
-  errno = Fault.Error;
+  OutputFault& fault = Posix.Fault;
+  if (fault.Nth == 0 || ++fault.Count != fault.Nth) return false;
+  fault.Nth = 0;
+  errno = fault.Error;
   return true;
 }
 
@@ -84,7 +77,7 @@ DeviceWrite WriteDescriptor(int fd, const char* data, size_t count) {
 
 DeviceWrite WriteStandardOutput(const char* data, size_t count) { return WriteDescriptor(STDOUT_FILENO, data, count); }
 
-DeviceWrite WriteTerminal(const char* data, size_t count) { return WriteDescriptor(Console.OutputFd, data, count); }
+DeviceWrite WriteTerminal(const char* data, size_t count) { return WriteDescriptor(Posix.OutputFd, data, count); }
 
 DeviceRead ReadStandardInput(uint8_t* bytes, size_t capacity, int timeoutMs, size_t& got) {
   got = 0;
@@ -137,36 +130,4 @@ const ConsoleDevice PlainDevice = {
     WriteStandardOutput, ReadStandardInput, WaitOnSignals, StandardOutputSize, DiscardNothing, false, false,
 };
 
-void InjectOutputFault(int nth, int error) { Fault = {nth, error, 0}; }
-
-// A second open file description of the terminal, so that not blocking
-// changes nothing for the shell or anyone else who shares standard output.
-void OpenTerminalOutput() {
-  Console.OutputFd = STDOUT_FILENO;
-  const int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  if (isatty(fd)) {
-    Console.OutputFd = fd;
-  } else {
-    close(fd);
-  }
-}
-
-void CloseTerminalOutput() {
-  if (Console.OutputFd != STDOUT_FILENO) close(Console.OutputFd);
-  Console.OutputFd = STDOUT_FILENO;
-}
-
-void EnterRawMode(const struct termios& saved) {
-  // Like cfmakeraw, but ISIG stays so Ctrl-C, Ctrl-Z and Ctrl-\ still send
-  // their signals, and output processing stays as it was.
-  struct termios raw = saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  PushUndoMode(STDIN_FILENO, saved, raw);
-}
+void InjectOutputFault(int nth, int error) { Posix.Fault = {nth, error, 0}; }

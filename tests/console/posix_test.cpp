@@ -1,0 +1,130 @@
+// The console's POSIX roads, each tested on every Linux build whichever one
+// the build takes: the wake pipe with pipe2 and in steps, and the terminal
+// output's descriptor of its own through /proc and by the terminal's name.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "posixstate.h"
+
+namespace {
+
+bool Blocks(int fd) { return (fcntl(fd, F_GETFL) & O_NONBLOCK) == 0; }
+bool ClosesOnExec(int fd) { return (fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
+
+TEST(PosixConsole, EveryRoadToTheWakePipeMakesOneThatNeverBlocks) {
+  struct Road {
+    const char* Name;
+    bool (*Open)(int (&fds)[2]);
+  };
+  const Road roads[] = {{"as the build takes it", OpenWakePipe}, {"in steps", OpenPipeInSteps}};
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.Name);
+    int fds[2] = {-1, -1};
+    ASSERT_TRUE(road.Open(fds));
+    for (int fd : fds) {
+      EXPECT_FALSE(Blocks(fd));
+      EXPECT_TRUE(ClosesOnExec(fd));
+    }
+    char byte = 0;
+    EXPECT_EQ(read(fds[0], &byte, 1), -1) << "an empty pipe must not block its reader";
+    EXPECT_EQ(write(fds[1], "x", 1), 1);
+    EXPECT_EQ(read(fds[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'x');
+    close(fds[0]);
+    close(fds[1]);
+  }
+}
+
+// A pseudo-terminal whose slave side stands for the terminal on standard output.
+struct PseudoTerminal {
+  int Master = -1;
+  int Slave = -1;
+  PseudoTerminal() {
+    Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) return;
+    Slave = open(ptsname(Master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~PseudoTerminal() {
+    if (Slave >= 0) close(Slave);
+    if (Master >= 0) close(Master);
+  }
+};
+
+// The bytes the terminal has been sent, waited for up to a second.
+std::string Shown(int master) {
+  struct pollfd ready = {master, POLLIN, 0};
+  if (poll(&ready, 1, 1000) != 1) return "";
+  char bytes[256];
+  const ssize_t got = read(master, bytes, sizeof bytes);
+  return got > 0 ? std::string(bytes, static_cast<size_t>(got)) : std::string();
+}
+
+// Whichever road it came by, the console's output descriptor is the same
+// terminal in a file description of its own: it never blocks, while the
+// shared one keeps blocking, and what is written to it is shown.
+void ExpectOwnDescriptor(int own, int shared, int master) {
+  ASSERT_GE(own, 0);
+  EXPECT_NE(own, shared);
+  EXPECT_TRUE(isatty(own));
+  EXPECT_FALSE(Blocks(own));
+  EXPECT_TRUE(ClosesOnExec(own));
+  EXPECT_TRUE(Blocks(shared));
+  ASSERT_EQ(write(own, "own", 3), 3);
+  EXPECT_EQ(Shown(master), "own");
+}
+
+TEST(PosixConsole, EveryRoadGivesTheTerminalOutputADescriptorOfItsOwn) {
+  struct Road {
+    const char* Name;
+    int (*Reopen)(int fd);
+  };
+  const Road roads[] = {{"through /proc", ReopenThroughProc}, {"by its name", ReopenByName}};
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.Name);
+    PseudoTerminal terminal;
+    ASSERT_GE(terminal.Slave, 0);
+    const int own = road.Reopen(terminal.Slave);
+    ExpectOwnDescriptor(own, terminal.Slave, terminal.Master);
+    if (own >= 0) close(own);
+  }
+}
+
+TEST(PosixConsole, TheRoadTheBuildTakesGivesStandardOutputADescriptorOfItsOwn) {
+  PseudoTerminal terminal;
+  ASSERT_GE(terminal.Slave, 0);
+  std::fflush(stdout);
+  const int kept = dup(STDOUT_FILENO);
+  dup2(terminal.Slave, STDOUT_FILENO);
+  OpenTerminalOutput();
+  const int own = Posix.OutputFd;
+  ExpectOwnDescriptor(own, STDOUT_FILENO, terminal.Master);
+  CloseTerminalOutput();
+  EXPECT_EQ(Posix.OutputFd, STDOUT_FILENO);
+  EXPECT_EQ(fcntl(own, F_GETFD), -1) << "closing the console's output closes its own descriptor";
+  dup2(kept, STDOUT_FILENO);
+  close(kept);
+}
+
+TEST(PosixConsole, NoRoadTakesWhatIsNoTerminal) {
+  char path[] = "/tmp/musterly-posix-XXXXXX";
+  const int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  unlink(path);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  for (int fd : {file, fds[1]}) {
+    EXPECT_EQ(ReopenThroughProc(fd), -1);
+    EXPECT_EQ(ReopenByName(fd), -1);
+  }
+  close(file);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace

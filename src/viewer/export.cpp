@@ -14,14 +14,12 @@
 // glyphs of 1 to 31 and 127 (and a space for the blank of 0). The HTML page
 // leaves out a row's trailing blanks in light grey on black: its block is
 // black already.
-#include <errno.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "cp437.h"
 #include "viewer.h"
+#include "viewerplatform.h"
 
 namespace {
 
@@ -252,20 +250,8 @@ void Emit(OutputStream& out, const void* bytes, size_t length) {
 void Emit(OutputStream& out, const char* text) { Emit(out, text, std::strlen(text)); }
 
 bool FlushOutputStream(OutputStream& out) {
-  const char* data = out.Data;
-  size_t count = out.Count;
+  if (out.Count > 0 && out.Error == 0) out.Error = WriteViewedOutput(out.Handle, out.Data, out.Count);
   out.Count = 0;
-  while (count > 0 && out.Error == 0) {
-    const ssize_t put = write(out.Fd, data, count);
-    if (put > 0) {
-      data += put;
-      count -= static_cast<size_t>(put);
-    } else if (put < 0 && errno != EINTR) {
-      out.Error = errno;
-    } else if (put == 0) {
-      out.Error = EIO;
-    }
-  }
   return out.Error == 0;
 }
 

@@ -35,7 +35,9 @@ constexpr int64_t IndexSlice = 1 << 20;
 // Times a read is tried again on a list taken again after its read faulted.
 constexpr int FaultRetries = 8;
 
-// DOS scan codes of the keys the viewer takes.
+// DOS scan codes of the keys the viewer takes. The console's key decoder
+// names these codes too; once console.h publishes them (ScanHome and the
+// rest, the same names and values), these go and the pager takes the console's.
 constexpr uint8_t ScanHome = 0x47;
 constexpr uint8_t ScanUp = 0x48;
 constexpr uint8_t ScanPageUp = 0x49;
@@ -121,9 +123,9 @@ void DrawStatus() {
 }
 
 // Ends the viewer with its one line on standard error, the terminal restored first.
-[[noreturn]] void EndPagerFor(const char* message) {
+[[noreturn]] void EndPagerFor(const char* line) {
   CloseConsole();
-  std::fprintf(stderr, "musterly-view: %s\n", message);
+  std::fputs(line, stderr);
   EndProgram(2);
 }
 
@@ -132,10 +134,10 @@ void DrawStatus() {
 // Returns whether it was taken again.
 bool FollowListFile() {
   ViewerState& viewer = Viewer;
-  char message[1024];
-  switch (LookAtListFile(viewer.Source, viewer.List, message)) {
+  static FailureText line;
+  switch (LookAtListFile(viewer.Source, viewer.List, line)) {
     case ListAsBefore: return false;
-    case ListLost: EndPagerFor(message);
+    case ListLost: EndPagerFor(line);
     case ListTakenAgain: break;
   }
   StartLayout(viewer.Layout, viewer.List.Bytes, viewer.List.Size);
@@ -152,9 +154,9 @@ bool ReadTheList(void (*step)(void* context), void* context) {
   int tries = 0;
   for (; !ReadMapping(viewer.List, step, context); ++tries) {
     if (!FollowListFile() || tries == FaultRetries) {
-      char message[1024];
-      DescribeReadFault(viewer.Source, viewer.List, message);
-      EndPagerFor(message);
+      static FailureText line;
+      DescribeReadFault(viewer.Source, viewer.List, line);
+      EndPagerFor(line);
     }
   }
   return tries > 0;

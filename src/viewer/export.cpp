@@ -229,13 +229,11 @@ void EmitHtmlHead(OutputStream& out, const uint8_t* title, size_t titleLength) {
 
 }  // namespace
 
-void Emit(OutputStream& out, const void* bytes, size_t length) {
-  const char* data = static_cast<const char*>(bytes);
-  if (length <= sizeof out.Data - out.Count) {
-    std::memcpy(out.Data + out.Count, data, length);
-    out.Count += length;
-    return;
-  }
+namespace {
+
+// What does not fit the buffer: written out as it fills. Kept out of line so
+// that Emit's common road stays small enough to go inline at every call.
+[[gnu::noinline]] void EmitSpilling(OutputStream& out, const char* data, size_t length) {
   while (length > 0) {
     if (out.Count == sizeof out.Data) FlushOutputStream(out);
     size_t room = sizeof out.Data - out.Count;
@@ -245,6 +243,18 @@ void Emit(OutputStream& out, const void* bytes, size_t length) {
     data += count;
     length -= count;
   }
+}
+
+}  // namespace
+
+void Emit(OutputStream& out, const void* bytes, size_t length) {
+  const char* data = static_cast<const char*>(bytes);
+  if (length <= sizeof out.Data - out.Count) {
+    std::memcpy(out.Data + out.Count, data, length);
+    out.Count += length;
+    return;
+  }
+  EmitSpilling(out, data, length);
 }
 
 void Emit(OutputStream& out, const char* text) { Emit(out, text, std::strlen(text)); }

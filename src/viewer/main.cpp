@@ -28,13 +28,15 @@ const char Usage[] =
     "                 Enter a page on, b or PgUp back, Up and Down a line, Home,\n"
     "                 End; q or Escape leave (Ctrl-C leaves with exit code 255)\n"
     "  --ansi         write the list to standard output as ANSI colour text (UTF-8)\n"
-    "  --cp437        with --ansi: keep the CP437 bytes, CR LF (an .ANS file)\n"
+    "  --cp437        with --ansi: keep the CP437 bytes, CR LF (an .ANS file;\n"
+    "                 into a file only, never onto a terminal)\n"
     "  --html         write the list to standard output as one HTML page\n"
     "  -h, --help     show this help\n"
     "  -V, --version  show the version\n"
     "\n"
-    "Exit codes: 0 shown or written; 1 no terminal; 2 the list cannot be read,\n"
-    "standard output cannot be written, or a wrong argument.\n";
+    "Exit codes: 0 shown or written; 1 no terminal; 2 the list cannot be read\n"
+    "or is too large, standard output cannot be written, or a wrong argument;\n"
+    "141 the reader of standard output left early.\n";
 
 // Ends with exit code 2 and the line (its line end included) on standard error.
 [[noreturn]] void FailWith(const char* line) {

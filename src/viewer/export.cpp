@@ -14,14 +14,12 @@
 // glyphs of 1 to 31 and 127 (and a space for the blank of 0). The HTML page
 // leaves out a row's trailing blanks in light grey on black: its block is
 // black already.
-#include <errno.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "cp437.h"
 #include "viewer.h"
+#include "viewerplatform.h"
 
 namespace {
 
@@ -231,13 +229,11 @@ void EmitHtmlHead(OutputStream& out, const uint8_t* title, size_t titleLength) {
 
 }  // namespace
 
-void Emit(OutputStream& out, const void* bytes, size_t length) {
-  const char* data = static_cast<const char*>(bytes);
-  if (length <= sizeof out.Data - out.Count) {
-    std::memcpy(out.Data + out.Count, data, length);
-    out.Count += length;
-    return;
-  }
+namespace {
+
+// What does not fit the buffer: written out as it fills. Kept out of line so
+// that Emit's common road stays small enough to go inline at every call.
+[[gnu::noinline]] void EmitSpilling(OutputStream& out, const char* data, size_t length) {
   while (length > 0) {
     if (out.Count == sizeof out.Data) FlushOutputStream(out);
     size_t room = sizeof out.Data - out.Count;
@@ -249,23 +245,23 @@ void Emit(OutputStream& out, const void* bytes, size_t length) {
   }
 }
 
+}  // namespace
+
+void Emit(OutputStream& out, const void* bytes, size_t length) {
+  const char* data = static_cast<const char*>(bytes);
+  if (length <= sizeof out.Data - out.Count) {
+    std::memcpy(out.Data + out.Count, data, length);
+    out.Count += length;
+    return;
+  }
+  EmitSpilling(out, data, length);
+}
+
 void Emit(OutputStream& out, const char* text) { Emit(out, text, std::strlen(text)); }
 
 bool FlushOutputStream(OutputStream& out) {
-  const char* data = out.Data;
-  size_t count = out.Count;
+  if (out.Count > 0 && out.Error == 0) out.Error = WriteViewedOutput(out.Handle, out.Data, out.Count);
   out.Count = 0;
-  while (count > 0 && out.Error == 0) {
-    const ssize_t put = write(out.Fd, data, count);
-    if (put > 0) {
-      data += put;
-      count -= static_cast<size_t>(put);
-    } else if (put < 0 && errno != EINTR) {
-      out.Error = errno;
-    } else if (put == 0) {
-      out.Error = EIO;
-    }
-  }
   return out.Error == 0;
 }
 

@@ -13,6 +13,9 @@
 // remembered in the layout, and the pipe-code writer gets a line in slices of
 // a bounded size, so a pass that stops after a few rows of a long line scans
 // no further than one slice past its stop.
+//
+// Offsets are 64-bit. The list is held whole in memory, never larger than
+// LargestMapping, so a distance between two of its bytes always fits a size_t.
 #include <cstring>
 
 #include "list.h"

@@ -1,68 +1,99 @@
 // Finding the list as musterly would write it, mapping it, following it when
-// it changes, guarding the reads of its mapping, and the texts a message or a
+// it changes, guarding the reads of its mapping, and the texts a line or a
 // title takes from it. The viewer only reads: MUSTERLY.CFG and CONFIG.TG are
-// opened read-only, and a file cut short is a message, not the run-time error
-// report.
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// opened read-only, and a file cut short is a line, not the run-time error
+// report. Every failure goes through the host's failure record, so its line
+// has the shape of the other programs' lines: the file, where it was looked
+// for (an absolute path), why it failed and what to do about it.
+#include <cerrno>
 #include <cinttypes>
-
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "list.h"
 #include "settings.h"
 #include "viewer.h"
+#include "viewerplatform.h"
 
 namespace {
 
-const char* DosErrorText(int error) {
-  switch (error) {
-    case DosFileNotFound: return "file not found";
-    case DosPathNotFound: return "path not found";
-    case DosTooManyOpenFiles: return "too many open files";
-    case DosAccessDenied: return "access denied";
-    case DosReadFault: return "file cut short";
-    case DosLockViolation: return "kept locked by another program";
-    case DosSharingViolation: return "held by another program";
-    case DosGeneralFailure: return "device error";
-    case DosNotEnoughMemory: return "not enough memory";
-    default: return "cannot be read";
+constexpr const char* Program = "musterly-view";
+
+// The viewer's own hints, where the host's usual one for the error would not help.
+constexpr const char* SettingsMissingHint = "run musterly-view in the board's folder, or name the list file";
+constexpr const char* ConfigMissingHint = "set the folder of CONFIG.TG with musterly-config (item A)";
+constexpr const char* ListMissingHint = "run musterly first";
+constexpr const char* FoundNotAFileHint = "move it away, then run musterly first";
+constexpr const char* NamedNotAFileHint = "name the list file itself";
+constexpr const char* ChangedHint = "run musterly-view again once nothing changes the file";
+constexpr const char* TooLargeHint = "view it on a 64-bit system";
+
+// Appends text shown printable, room kept for the line end.
+void AppendShown(FailureText& line, const char* text) {
+  AppendPrintable(line, sizeof line - 1, text, std::strlen(text));
+}
+
+// The line of the failure just recorded. A list found through MUSTERLY.CFG
+// has a DOS name: the host's line names it. A FILE from the command line is a
+// host path, which may be longer than a DOS name and keeps its case: it is
+// named whole, after its last part as the status line shows it.
+void WriteListLine(const ListSource& source, FailureText& line) {
+  if (source.DosName[0] != '\0') {
+    FormatFailureLine(Program, line);
+    return;
   }
+  line[0] = '\0';
+  AppendShown(line, Program);
+  AppendShown(line, ": ");
+  AppendShown(line, source.Shown);
+  AppendShown(line, ": ");
+  AppendShown(line, source.Path);
+  AppendShown(line, " -> ");
+  AppendShown(line, LastFailure.HostPath);
+  AppendShown(line, ": ");
+  AppendShown(line, LastFailure.Reason);
+  if (LastFailure.Hint[0] != '\0') {
+    AppendShown(line, "; ");
+    AppendShown(line, LastFailure.Hint);
+  }
+  const size_t length = std::strlen(line);
+  line[length] = '\n';
+  line[length + 1] = '\0';
 }
 
-void AppendText(char (&message)[1024], const char* text) {
-  const size_t used = std::strlen(message);
-  std::snprintf(message + used, sizeof message - used, "%s", text);
+// Records a failure of the list file and writes its line; hint nullptr keeps
+// the host's usual hint for the error.
+__attribute__((format(printf, 5, 6))) void FailList(const ListSource& source, DosError error, const char* hint,
+                                                    FailureText& line, const char* reason, ...) {
+  char text[sizeof LastFailure.Reason];
+  va_list arguments;
+  va_start(arguments, reason);
+  std::vsnprintf(text, sizeof text, reason, arguments);
+  va_end(arguments);
+  const char* name = source.DosName[0] != '\0' ? source.DosName : source.Path;
+  (void)RecordFailure(error, name, std::strlen(name), source.Path, "%s", text);
+  if (hint != nullptr) HintFailure("%s", hint);
+  WriteListLine(source, line);
 }
 
-// Reads the first count bytes of a DOS-named file. Returns a DosError
-// (DosReadFault for a shorter file).
-int ReadDosFile(const char* name, size_t length, void* data, size_t count) {
+// The line of a failed step on the way to the list, as the host recorded it.
+bool FailLookup(IoResult result, const char* name, size_t length, FailureText& line) {
+  // Every lookup and open of the host records its failure; should one not,
+  // the line still names the file.
+  if (!LastFailure.Recorded) (void)RecordFailure(result.Error, name, length, name, "DOS error %d", result.Error);
+  FormatFailureLine(Program, line);
+  return false;
+}
+
+// Reads the first count bytes of a DOS-named file.
+IoResult ReadDosFile(const char* name, size_t length, void* data, size_t count) {
   HostFile file;
   IoResult result = OpenForReading(name, length, file);
-  if (result != DosOk) return result.Error;
+  if (Failed(result)) return result;
   result = ReadAt(file, 0, data, count);
   CloseFile(file);
-  return result.Error;
-}
-
-// "cannot read WHAT (as NAME): REASON" into message.
-void DescribeFailure(char (&message)[1024], const char* what, const char* name, size_t length, int error) {
-  message[0] = 0;
-  AppendText(message, "cannot read ");
-  AppendText(message, what);
-  if (name != nullptr) {
-    AppendText(message, " (as ");
-    AppendPrintable(message, sizeof message, name, length);
-    AppendText(message, ")");
-  }
-  AppendText(message, ": ");
-  AppendText(message, DosErrorText(error));
+  return result;
 }
 
 // The last component of a path.
@@ -71,35 +102,49 @@ const char* BaseName(const char* path) {
   return slash != nullptr && slash[1] != 0 ? slash + 1 : path;
 }
 
+// What stands in the list's place when it is not a file.
+const char* KindText(FileKind kind) {
+  switch (kind) {
+    case FileKind::Folder: return "a folder";
+    case FileKind::Fifo: return "a FIFO";
+    case FileKind::Device: return "a device";
+    case FileKind::Socket: return "a socket";
+    default: return "something other than a file";
+  }
+}
+
 }  // namespace
 
-bool FindListFile(ListSource& source, char (&message)[1024]) {
+bool FindListFile(ListSource& source, FailureText& line) {
   source.BoardNameLength = 0;
+  source.DosName[0] = '\0';
   static SettingsRecord settings;
   static BbsConfigRecord config;
+  ClearFailure();
   // Read under the lock a save holds, so a save in progress is never read half.
-  int result = ReadSettingsOnly(SettingsFileName, settings).Error;
-  if (result != DosOk) {
-    DescribeFailure(message, "MUSTERLY.CFG in this folder", nullptr, 0, result);
-    AppendText(message, " (run it in the folder of MUSTERLY.CFG, or name the list file)");
-    return false;
+  IoResult result = ReadSettingsOnly(SettingsFileName, settings);
+  if (Failed(result)) {
+    if (result == DosFileNotFound) HintFailure("%s", SettingsMissingHint);
+    return FailLookup(result, SettingsFileName, std::strlen(SettingsFileName), line);
   }
   char name[JoinedNameCapacity];
   size_t length = ConfigFileDosName(settings, name);
   result = ReadDosFile(name, length, config.Bytes, sizeof config.Bytes);
-  if (result != DosOk) {
-    DescribeFailure(message, "CONFIG.TG", name, length, result);
-    AppendText(message, " (see ConfigPath in MUSTERLY.CFG)");
-    return false;
+  if (Failed(result)) {
+    if (result == DosFileNotFound) HintFailure("%s", ConfigMissingHint);
+    return FailLookup(result, name, length, line);
   }
   length = ListFileDosName(config, settings, name);
-  result = MapDosName(name, length, false, source.Path).Error;
-  if (result != DosOk) {
-    DescribeFailure(message, "the list", name, length, result);
-    AppendText(message, " (has musterly written it yet?)");
-    return false;
+  result = MapDosName(name, length, false, source.Path);
+  if (Failed(result)) {
+    if (result == DosFileNotFound) HintFailure("%s", ListMissingHint);
+    return FailLookup(result, name, length, line);
   }
-  source.Shown[0] = 0;
+  // The name as the host took it: cut to a DOS name's length, ended at a zero byte.
+  size_t kept = 0;
+  while (kept < length && kept < DosNameLimit && name[kept] != '\0') ++kept;
+  std::memcpy(source.DosName, name, kept);
+  source.DosName[kept] = '\0';
   std::snprintf(source.Shown, sizeof source.Shown, "%s", BaseName(source.Path));
   const ShortString<255> board = StripColorCodes(BbsText(config, BbsConfigOffsets::BbsName));
   source.BoardNameLength = TextLength(board);
@@ -107,169 +152,141 @@ bool FindListFile(ListSource& source, char (&message)[1024]) {
   return true;
 }
 
+bool NameListFile(ListSource& source, const char* file) {
+  if (std::strlen(file) >= sizeof source.Path) return false;
+  source.DosName[0] = '\0';
+  std::snprintf(source.Path, sizeof source.Path, "%s", file);
+  std::snprintf(source.Shown, sizeof source.Shown, "%s", BaseName(file));
+  source.BoardNameLength = 0;
+  return true;
+}
+
 namespace {
 
-// Memory a list read into memory of its own starts with; it doubles as needed.
-constexpr size_t FirstReadRoom = 1 << 16;
-
-int64_t ModifiedNs(const struct stat& info) {
-  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+// The line of a list larger than the viewer takes (size < 0: not known, more than the limit).
+void FailTooLarge(const ListSource& source, int64_t size, FailureText& line) {
+  const long long limit = static_cast<long long>(Viewer.MappingLimit);
+  if (size >= 0) {
+    FailList(source, DosNotEnoughMemory, TooLargeHint, line,
+             "too large to be shown here: %lld bytes, and this system holds at most %lld at once",
+             static_cast<long long>(size), limit);
+  } else {
+    FailList(source, DosNotEnoughMemory, TooLargeHint, line,
+             "too large to be shown here: over the %lld bytes this system holds at once", limit);
+  }
 }
 
-// Reads the open file from its first byte to its end into anonymous memory
-// that grows as it fills. Nothing read: an empty list, no memory kept.
-const char* ReadToEnd(int fd, MappedList& list) {
-  size_t room = FirstReadRoom;
-  void* area = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (area == MAP_FAILED) return std::strerror(errno);
-  size_t used = 0;
-  for (;;) {
-    if (used == room) {
-      void* grown = mremap(area, room, room * 2, MREMAP_MAYMOVE);
-      if (grown == MAP_FAILED) {
-        const int error = errno;
-        munmap(area, room);
-        return std::strerror(error);
-      }
-      area = grown;
-      room *= 2;
-    }
-    const ssize_t got = pread(fd, static_cast<uint8_t*>(area) + used, room - used, static_cast<off_t>(used));
-    if (got > 0) {
-      used += static_cast<size_t>(got);
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int error = errno;
-      munmap(area, room);
-      return std::strerror(error);
-    }
-  }
-  if (used == 0) {
-    munmap(area, room);
-    return nullptr;
-  }
-  mprotect(area, room, PROT_READ);
-  list.Bytes = static_cast<const uint8_t*>(area);
-  list.Size = static_cast<int64_t>(used);
-  list.Length = room;
-  list.Copied = true;
-  return nullptr;
-}
-
-// Makes list of the open file fd (which it then owns); the reason when it cannot be the list.
-const char* TakeOpenFile(int fd, MappedList& list) {
+// Makes list of the open file (whose handle it then owns, closed on failure);
+// false with the line when it cannot be the list.
+bool TakeOpenFile(const ListSource& source, int handle, MappedList& list, FailureText& line) {
   list = MappedList{};
-  struct stat info;
-  if (fstat(fd, &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return "is a folder";
-  if (!S_ISREG(info.st_mode)) return "not a regular file";
-  list.Device = static_cast<uint64_t>(info.st_dev);
-  list.Inode = static_cast<uint64_t>(info.st_ino);
-  list.ModifiedNs = ModifiedNs(info);
-  if (info.st_size > 0) {
-    void* bytes = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (bytes != MAP_FAILED) {
-      list.Bytes = static_cast<const uint8_t*>(bytes);
-      list.Size = info.st_size;
-      list.Length = static_cast<size_t>(info.st_size);
-      list.Fd = fd;
-      return nullptr;
+  FileFacts facts;
+  int error = 0;
+  bool taken = false;
+  if (!LookAtViewedFile(handle, facts, error)) {
+    FailList(source, DosErrorFromErrno(error, false), nullptr, line, "%s", HostReason(error));
+  } else if (facts.Kind != FileKind::Regular) {
+    FailList(source, DosAccessDenied, source.DosName[0] != '\0' ? FoundNotAFileHint : NamedNotAFileHint, line,
+             "%s is in the file's place", KindText(facts.Kind));
+  } else if (facts.Size > Viewer.MappingLimit) {
+    // Never a part of it: the list is all of its bytes or none.
+    FailTooLarge(source, facts.Size, line);
+  } else {
+    list.Device = facts.Device;
+    list.Inode = facts.Inode;
+    list.ModifiedNs = facts.ModifiedNs;
+    const uint8_t* bytes = facts.Size > 0 ? MapViewedFile(handle, facts.Size) : nullptr;
+    if (bytes != nullptr) {
+      list.Bytes = bytes;
+      list.Size = list.Length = facts.Size;
+      taken = true;
+    } else {
+      // A size of 0 may hide content (the files under /proc), and a file
+      // that cannot be mapped may still be read: either is read to its end.
+      error = ReadViewedFileToEnd(handle, Viewer.MappingLimit, list.Bytes, list.Size, list.Length);
+      if (error == EFBIG) {
+        FailTooLarge(source, -1, line);
+      } else if (error != 0) {
+        FailList(source, DosErrorFromErrno(error, false), nullptr, line, "reading: %s", HostReason(error));
+      } else {
+        list.Copied = list.Size > 0 || facts.Size > 0;
+        taken = true;
+      }
     }
   }
-  // A size of 0 may hide content (the files under /proc), and a file that
-  // cannot be mapped may still be read: either is read to its end.
-  const char* reason = ReadToEnd(fd, list);
-  if (reason != nullptr) return reason;
-  if (info.st_size > 0) list.Copied = true;
-  list.Fd = fd;
-  return nullptr;
-}
-
-void DescribeFile(char (&message)[1024], const ListSource& source, const char* reason) {
-  message[0] = 0;
-  AppendPrintable(message, sizeof message, source.Path, std::strlen(source.Path));
-  AppendText(message, ": ");
-  AppendText(message, reason);
-}
-
-void OnMappingFault(int signal, siginfo_t* info, void*) {
-  MappingGuard& guard = Viewer.Guard;
-  const uint8_t* at = static_cast<const uint8_t*>(info->si_addr);
-  if (guard.Armed && info->si_code > 0 && at >= guard.Begin && at < guard.End) {
-    guard.Armed = 0;
-    siglongjmp(guard.Jump, 1);
+  if (!taken) {
+    CloseViewedFile(handle);
+    list = MappedList{};
+    return false;
   }
-  // Not a read of the list: the disposition in force before takes it. A
-  // fault happens again when the handler returns; a signal that was sent is
-  // sent again, held until then.
-  sigaction(signal, &guard.Previous, nullptr);
-  if (info->si_code <= 0) raise(signal);
+  list.Handle = handle;
+  return true;
 }
 
 }  // namespace
 
-bool MapListFile(const ListSource& source, MappedList& list, char (&message)[1024]) {
-  message[0] = 0;
+bool MapListFile(const ListSource& source, MappedList& list, FailureText& line) {
   list = MappedList{};
-  // Without blocking: a FIFO or a device named as the list is refused, never waited on.
-  const int fd = open(source.Path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  const char* reason = fd < 0 ? std::strerror(errno) : TakeOpenFile(fd, list);
-  if (reason != nullptr) {
-    if (fd >= 0) close(fd);
-    list = MappedList{};
-    DescribeFile(message, source, reason);
+  int error = 0;
+  const int handle = OpenViewedFile(source.Path, error);
+  if (handle < 0) {
+    const DosError dos = DosErrorFromErrno(error, false);
+    const bool missing = dos == DosFileNotFound && source.DosName[0] != '\0';
+    FailList(source, dos, missing ? ListMissingHint : nullptr, line, "%s", HostReason(error));
     return false;
   }
-  return true;
+  return TakeOpenFile(source, handle, list, line);
 }
 
 void UnmapListFile(MappedList& list) {
-  if (list.Length > 0) munmap(const_cast<uint8_t*>(list.Bytes), list.Length);
-  if (list.Fd >= 0) close(list.Fd);
+  ReleaseViewedBytes(list.Bytes, list.Length);
+  CloseViewedFile(list.Handle);
   list = MappedList{};
 }
 
-ListLook LookAtListFile(const ListSource& source, MappedList& list, char (&message)[1024]) {
-  struct stat named;
-  const bool another = stat(source.Path, &named) == 0 && (static_cast<uint64_t>(named.st_dev) != list.Device ||
-                                                          static_cast<uint64_t>(named.st_ino) != list.Inode);
+ListLook LookAtListFile(const ListSource& source, MappedList& list, FailureText& line) {
+  FileFacts named;
+  const bool another =
+      LookAtViewedPath(source.Path, named) && (named.Device != list.Device || named.Inode != list.Inode);
   MappedList fresh;
   if (another) {
-    if (!MapListFile(source, fresh, message)) return ListLost;
+    if (!MapListFile(source, fresh, line)) return ListLost;
   } else {
-    struct stat open;
-    if (list.Copied || list.Fd < 0 || fstat(list.Fd, &open) != 0) return ListAsBefore;
-    if (open.st_size == list.Size && ModifiedNs(open) == list.ModifiedNs) return ListAsBefore;
-    // The same file, changed in place: mapped again through a descriptor of its own.
-    const int fd = fcntl(list.Fd, F_DUPFD_CLOEXEC, 0);
-    const char* reason = fd < 0 ? std::strerror(errno) : TakeOpenFile(fd, fresh);
-    if (reason != nullptr) {
-      if (fd >= 0) close(fd);
-      DescribeFile(message, source, reason);
+    FileFacts open;
+    int error = 0;
+    if (list.Copied || list.Handle < 0 || !LookAtViewedFile(list.Handle, open, error)) return ListAsBefore;
+    if (open.Size == list.Size && open.ModifiedNs == list.ModifiedNs) return ListAsBefore;
+    // The same file, changed in place: mapped again through a handle of its own.
+    const int handle = DuplicateViewedFile(list.Handle, error);
+    if (handle < 0) {
+      FailList(source, DosErrorFromErrno(error, false), nullptr, line, "%s", HostReason(error));
       return ListLost;
     }
+    if (!TakeOpenFile(source, handle, fresh, line)) return ListLost;
   }
   UnmapListFile(list);
   list = fresh;
   return ListTakenAgain;
 }
 
-bool ListUnchanged(const ListSource& source, const MappedList& list, char (&message)[1024]) {
-  struct stat open;
-  if (list.Copied || list.Fd < 0 || fstat(list.Fd, &open) != 0) return true;
-  if (open.st_size == list.Size && ModifiedNs(open) == list.ModifiedNs) return true;
-  char reason[160] = "changed while it was read";
-  if (open.st_size != list.Size) {
-    std::snprintf(reason, sizeof reason, "%s %" PRId64 " bytes while it was read (%" PRId64 " when it was opened)",
-                  open.st_size < list.Size ? "cut short to" : "grew to", static_cast<int64_t>(open.st_size), list.Size);
+bool ListUnchanged(const ListSource& source, const MappedList& list, FailureText& line) {
+  FileFacts open;
+  int error = 0;
+  if (list.Copied || list.Handle < 0 || !LookAtViewedFile(list.Handle, open, error)) return true;
+  if (open.Size == list.Size && open.ModifiedNs == list.ModifiedNs) return true;
+  if (open.Size == list.Size) {
+    FailList(source, DosReadFault, ChangedHint, line, "changed while it was read");
+  } else {
+    FailList(source, DosReadFault, ChangedHint, line, "%s %" PRId64 " bytes while it was read (%" PRId64 " when it was opened)",
+             open.Size < list.Size ? "cut short to" : "grew to", open.Size, list.Size);
   }
-  DescribeFile(message, source, reason);
   return false;
 }
 
-void DescribeReadFault(const ListSource& source, const MappedList& list, char (&message)[1024]) {
-  if (ListUnchanged(source, list, message)) DescribeFile(message, source, "a read of it failed (input/output error)");
+void DescribeReadFault(const ListSource& source, const MappedList& list, FailureText& line) {
+  if (ListUnchanged(source, list, line)) {
+    FailList(source, DosGeneralFailure, nullptr, line, "a read of it failed (input/output error)");
+  }
 }
 
 bool ReadMapping(const MappedList& list, void (*work)(void* context), void* context) {
@@ -277,25 +294,7 @@ bool ReadMapping(const MappedList& list, void (*work)(void* context), void* cont
     work(context);
     return true;
   }
-  MappingGuard& guard = Viewer.Guard;
-  guard.Begin = list.Bytes;
-  guard.End = list.Bytes + list.Length;
-  struct sigaction ours;
-  std::memset(&ours, 0, sizeof ours);
-  ours.sa_sigaction = OnMappingFault;
-  ours.sa_flags = SA_SIGINFO;
-  sigemptyset(&ours.sa_mask);
-  sigaction(SIGBUS, &ours, &guard.Previous);
-  bool read = true;
-  if (sigsetjmp(guard.Jump, 1) == 0) {
-    guard.Armed = 1;
-    work(context);
-  } else {
-    read = false;
-  }
-  guard.Armed = 0;
-  sigaction(SIGBUS, &guard.Previous, nullptr);
-  return read;
+  return RunGuarded(list.Bytes, list.Bytes + list.Length, work, context);
 }
 
 size_t ChooseTitle(const ListSource& source, const uint8_t* bytes, int64_t size, uint8_t (&title)[256]) {
@@ -304,12 +303,11 @@ size_t ChooseTitle(const ListSource& source, const uint8_t* bytes, int64_t size,
     return source.BoardNameLength;
   }
   // The heading is one of the first lines; look no further than a few of them.
-  static constexpr char Heading[] = "Complete Listing of Users on ";
-  const size_t headingLength = sizeof Heading - 1;
+  const int64_t headingLength = static_cast<int64_t>(ConstantLength(HeadingText));
   const int64_t window = size < 4096 ? size : 4096;
-  for (int64_t i = 0; bytes != nullptr && i + static_cast<int64_t>(headingLength) <= window; ++i) {
-    if (std::memcmp(bytes + i, Heading, headingLength) != 0) continue;
-    const int64_t from = i + static_cast<int64_t>(headingLength);
+  for (int64_t i = 0; bytes != nullptr && i + headingLength <= window; ++i) {
+    if (std::memcmp(bytes + i, HeadingText, static_cast<size_t>(headingLength)) != 0) continue;
+    const int64_t from = i + headingLength;
     int64_t end = from;
     while (end < size && end - from < 255 && bytes[end] != '\r' && bytes[end] != '\n') ++end;
     const ShortString<255> name = StripColorCodes(TextView{bytes + from, static_cast<size_t>(end - from)});

@@ -1,5 +1,6 @@
 // musterly-view: the user list as callers see it, on the terminal or written
 // to standard output as ANSI text or an HTML page.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,8 +8,8 @@
 #include "commandline.h"
 #include "console.h"
 #include "host.h"
-#include "settings.h"
 #include "viewer.h"
+#include "viewerplatform.h"
 
 namespace {
 
@@ -27,17 +28,37 @@ const char Usage[] =
     "                 Enter a page on, b or PgUp back, Up and Down a line, Home,\n"
     "                 End; q or Escape leave (Ctrl-C leaves with exit code 255)\n"
     "  --ansi         write the list to standard output as ANSI colour text (UTF-8)\n"
-    "  --cp437        with --ansi: keep the CP437 bytes, CR LF (an .ANS file)\n"
+    "  --cp437        with --ansi: keep the CP437 bytes, CR LF (an .ANS file;\n"
+    "                 into a file only, never onto a terminal)\n"
     "  --html         write the list to standard output as one HTML page\n"
     "  -h, --help     show this help\n"
     "  -V, --version  show the version\n"
     "\n"
-    "Exit codes: 0 shown or written; 1 no terminal; 2 the list cannot be read,\n"
-    "standard output cannot be written, or a wrong argument.\n";
+    "Exit codes: 0 shown or written; 1 no terminal; 2 the list cannot be read\n"
+    "or is too large, standard output cannot be written, or a wrong argument;\n"
+    "141 the reader of standard output left early.\n";
+
+// Ends with exit code 2 and the line (its line end included) on standard error.
+[[noreturn]] void FailWith(const char* line) {
+  std::fputs(line, stderr);
+  std::exit(2);
+}
 
 [[noreturn]] void Fail(const char* message) {
   std::fprintf(stderr, "musterly-view: %s\n", message);
   std::exit(2);
+}
+
+// Standard output took not all of the list. A reader that went away (the
+// pipe's other end closed: less or head left early) ends the run as such a
+// write always has, with no line; any other failure is the exit-2 line.
+[[noreturn]] void FailOutput(int error) {
+  if (error == EPIPE) std::exit(ReaderGoneExitCode());
+  (void)RecordFailure(DosErrorFromErrno(error, false), "", 0, ".", "writing: %s", HostReason(error));
+  if (error == EBADF) HintFailure("run it with standard output open: into a file (> FILE) or a pipe");
+  static FailureText line;
+  std::snprintf(line, sizeof line, "musterly-view: standard output: %s; %s\n", LastFailure.Reason, LastFailure.Hint);
+  FailWith(line);
 }
 
 const ProgramText Program = {"musterly-view", Usage};
@@ -67,6 +88,9 @@ void ExportTheList(void* context) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A standard error that cannot take the line (a closed pipe, a log at the
+  // file size limit) never changes the exit code.
+  TakeWriteSignalsAsFailures();
   ViewerState& viewer = Viewer;
   ViewMode mode = ViewOnTerminal;
   bool cp437 = false;
@@ -95,19 +119,21 @@ int main(int argc, char** argv) {
     }
   }
   if (cp437 && mode != ViewAnsi) Fail("--cp437 goes with --ansi (try musterly-view --help)");
+  // Bytes 0x80 to 0xFF are commands to some terminals (0x9B starts a control
+  // sequence on an 8-bit one): the CP437 form goes into a file, never onto one.
+  if (cp437 && IsTerminalOutput(viewer.Out.Handle)) {
+    Fail("--cp437 writes code page 437 bytes, which a terminal would act on; redirect it into a file "
+         "(> LIST.ANS), or leave --cp437 out to see the list here");
+  }
 
-  char message[1024] = "";
+  static FailureText line;
   ListSource& source = viewer.Source;
   if (file != nullptr) {
-    if (std::strlen(file) >= sizeof source.Path) FailArgument("FILE name too long", file);
-    std::snprintf(source.Path, sizeof source.Path, "%s", file);
-    const char* slash = std::strrchr(file, '/');
-    std::snprintf(source.Shown, sizeof source.Shown, "%s", slash != nullptr && slash[1] != 0 ? slash + 1 : file);
-    source.BoardNameLength = 0;
-  } else if (!FindListFile(source, message)) {
-    Fail(message);
+    if (!NameListFile(source, file)) FailArgument("FILE name too long", file);
+  } else if (!FindListFile(source, line)) {
+    FailWith(line);
   }
-  if (!MapListFile(source, viewer.List, message)) Fail(message);
+  if (!MapListFile(source, viewer.List, line)) FailWith(line);
   StartLayout(viewer.Layout, viewer.List.Bytes, viewer.List.Size);
 
   if (mode == ViewOnTerminal) {
@@ -124,13 +150,11 @@ int main(int argc, char** argv) {
   // A list that changed while it was written out ends with its line, never
   // with exit code 0 under a page that shows only part of it.
   if (!ReadMapping(viewer.List, ExportTheList, &work)) {
-    DescribeReadFault(source, viewer.List, message);
-    Fail(message);
+    DescribeReadFault(source, viewer.List, line);
+    FailWith(line);
   }
-  if (!ListUnchanged(source, viewer.List, message)) Fail(message);
-  if (!FlushOutputStream(viewer.Out)) {
-    std::snprintf(message, sizeof message, "cannot write to standard output: %s", std::strerror(viewer.Out.Error));
-    Fail(message);
-  }
+  if (viewer.Out.Error == EPIPE) FailOutput(EPIPE);
+  if (!ListUnchanged(source, viewer.List, line)) FailWith(line);
+  if (!FlushOutputStream(viewer.Out)) FailOutput(viewer.Out.Error);
   return 0;
 }

@@ -111,9 +111,9 @@ void DrawStatus() {
 }
 
 // Ends the viewer with its one line on standard error, the terminal restored first.
-[[noreturn]] void EndPagerFor(const char* message) {
+[[noreturn]] void EndPagerFor(const char* line) {
   CloseConsole();
-  std::fprintf(stderr, "musterly-view: %s\n", message);
+  std::fputs(line, stderr);
   EndProgram(2);
 }
 
@@ -122,10 +122,10 @@ void DrawStatus() {
 // Returns whether it was taken again.
 bool FollowListFile() {
   ViewerState& viewer = Viewer;
-  char message[1024];
-  switch (LookAtListFile(viewer.Source, viewer.List, message)) {
+  static FailureText line;
+  switch (LookAtListFile(viewer.Source, viewer.List, line)) {
     case ListAsBefore: return false;
-    case ListLost: EndPagerFor(message);
+    case ListLost: EndPagerFor(line);
     case ListTakenAgain: break;
   }
   StartLayout(viewer.Layout, viewer.List.Bytes, viewer.List.Size);
@@ -142,9 +142,9 @@ bool ReadTheList(void (*step)(void* context), void* context) {
   int tries = 0;
   for (; !ReadMapping(viewer.List, step, context); ++tries) {
     if (!FollowListFile() || tries == FaultRetries) {
-      char message[1024];
-      DescribeReadFault(viewer.Source, viewer.List, message);
-      EndPagerFor(message);
+      static FailureText line;
+      DescribeReadFault(viewer.Source, viewer.List, line);
+      EndPagerFor(line);
     }
   }
   return tries > 0;

@@ -5,11 +5,10 @@
 // HTML page. The list is mapped, never copied (a file whose size reads 0 is
 // read into memory of its own); a fixed set of checkpoints lets any row be
 // laid out again from the nearest one. Every read of the mapping is guarded:
-// a file cut short under it is taken again as it now is, never a crash.
+// a file cut short under it is taken again as it now is, never a crash. A
+// list too large to be held whole is refused, never cut. What the viewer asks
+// of the system goes through its platform seam (internal/viewerplatform.h).
 #pragma once
-
-#include <setjmp.h>
-#include <signal.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -78,14 +77,18 @@ bool ExtendLayout(ListLayout& layout, int64_t budget);
 // Lays out to the end; returns the number of rows.
 int64_t CompleteLayout(ListLayout& layout);
 
+// The largest list held whole: every byte of it is reached by an offset from
+// its first (on a 32-bit system, 2 GiB less one byte).
+constexpr int64_t LargestMapping = PTRDIFF_MAX;
+
 // The list file, mapped read-only (no mapping for an empty file); a file
 // whose size reads 0 but which has content (as under /proc), or that cannot be
 // mapped, is read to its end into memory of its own instead.
 struct MappedList {
-  int Fd = -1;
+  int Handle = -1;           // the open file, as the platform names it (-1: none)
   const uint8_t* Bytes = nullptr;
   int64_t Size = 0;
-  size_t Length = 0;         // bytes of the mapping (0: none)
+  int64_t Length = 0;        // bytes of the mapping or of the memory read into (0: none)
   bool Copied = false;       // read into memory of its own: never cut short under the viewer
   uint64_t Device = 0;       // the file opened
   uint64_t Inode = 0;
@@ -97,18 +100,27 @@ constexpr size_t NameCapacity = HostPathCapacity;
 
 // Where the list was found, and the board's name when CONFIG.TG gave it.
 struct ListSource {
-  char Path[HostPathCapacity];  // host path of the list
-  char Shown[NameCapacity];     // the name the status line and messages give
-  uint8_t BoardName[256];       // visible BbsName from CONFIG.TG, colour codes removed
-  size_t BoardNameLength;       // 0 when not known
+  char DosName[DosNameLimit + 1];  // the DOS name it was found by ("": a FILE named on the command line)
+  char Path[HostPathCapacity];     // host path of the list
+  char Shown[NameCapacity];        // the name the status line gives: the path's last part
+  uint8_t BoardName[256];          // visible BbsName from CONFIG.TG, colour codes removed
+  size_t BoardNameLength;          // 0 when not known
 };
 
+// A line on standard error: "musterly-view: ...", with its line end.
+using FailureText = char[FailureLineCapacity];
+
 // Finds the list musterly in this folder would write: MUSTERLY.CFG, then
-// ConfigPath + config.tg, then ListPath + OutputFile. False with a one-line
-// reason in message when a step fails.
-bool FindListFile(ListSource& source, char (&message)[1024]);
-// Opens and maps the file at source.Path. False with a one-line reason.
-bool MapListFile(const ListSource& source, MappedList& list, char (&message)[1024]);
+// ConfigPath + config.tg, then ListPath + OutputFile. False with the line
+// naming the file, where it was looked for, why it failed and what to do.
+bool FindListFile(ListSource& source, FailureText& line);
+// Takes the FILE named on the command line as the list; false when the name
+// is too long for a path.
+bool NameListFile(ListSource& source, const char* file);
+// Opens and maps the file at source.Path (read into memory of its own when
+// it cannot be mapped). False with the failure's line; a file larger than
+// Viewer.MappingLimit is refused so.
+bool MapListFile(const ListSource& source, MappedList& list, FailureText& line);
 // Unmaps and closes.
 void UnmapListFile(MappedList& list);
 
@@ -116,42 +128,33 @@ void UnmapListFile(MappedList& list);
 enum ListLook {
   ListAsBefore,    // the same file, of the same size and last change
   ListTakenAgain,  // it changed, or another file has its name: list is the file as it now is
-  ListLost,        // it changed and cannot be read now: message says why
+  ListLost,        // it changed and cannot be read now: line says why
 };
 // Looks at the file at source.Path and the one open: when the name leads to
 // another file, or the open one has another size or a later change, list is
 // replaced by the file as it now is. A name that leads nowhere now keeps the
 // open file. A list read into memory of its own is taken again only for
 // another file at its name.
-ListLook LookAtListFile(const ListSource& source, MappedList& list, char (&message)[1024]);
-// Compares the open file with the list as it was opened: false with a
-// one-line reason when it is now shorter, longer or changed.
-bool ListUnchanged(const ListSource& source, const MappedList& list, char (&message)[1024]);
-// Why a read of the mapping faulted, in one line: the change to the file, or
+ListLook LookAtListFile(const ListSource& source, MappedList& list, FailureText& line);
+// Compares the open file with the list as it was opened: false with the
+// line when it is now shorter, longer or changed.
+bool ListUnchanged(const ListSource& source, const MappedList& list, FailureText& line);
+// The line of a read of the mapping that faulted: the change to the file, or
 // a failed read when none is to be seen.
-void DescribeReadFault(const ListSource& source, const MappedList& list, char (&message)[1024]);
+void DescribeReadFault(const ListSource& source, const MappedList& list, FailureText& line);
 
-// The jump out of a read of the mapping that faulted.
-struct MappingGuard {
-  sigjmp_buf Jump;
-  volatile sig_atomic_t Armed;
-  const uint8_t* volatile Begin;  // the mapping being read
-  const uint8_t* volatile End;
-  struct sigaction Previous;      // the SIGBUS disposition outside the guard
-};
 // Runs work(context) with a fault on the list's mapping caught: returns
 // false, the work cut off where it was, when a read of it faulted (the file
 // was cut short under the mapping, or its disk failed). Only for the time of
-// the call is SIGBUS the guard's; any other fault goes to the disposition in
-// force before, which is put back afterwards.
+// the call is such a fault the guard's; any other goes where it went before.
 bool ReadMapping(const MappedList& list, void (*work)(void* context), void* context);
 
 // Standard output through a fixed buffer; a failed write is remembered.
 struct OutputStream {
-  int Fd = 1;
+  int Handle = 1;  // written to, as the platform names it (1: standard output)
   char Data[1 << 16];
   size_t Count = 0;
-  int Error = 0;  // errno of the first failed write
+  int Error = 0;  // errno number of the first failed write
 };
 // Appends bytes (written out when the buffer fills).
 void Emit(OutputStream& out, const void* bytes, size_t length);
@@ -177,7 +180,7 @@ size_t ChooseTitle(const ListSource& source, const uint8_t* bytes, int64_t size,
 struct ViewerState {
   ListSource Source;
   MappedList List;
-  MappingGuard Guard;
+  int64_t MappingLimit = LargestMapping;  // the largest list taken (tests lower it)
   ListLayout Layout;
   int64_t Top;  // list row shown on screen row 1
   Cell Page[ListRows][ScreenColumns];

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# musterly-view without a terminal: arguments, exit codes and messages, and
-# what --ansi writes for lists of bad input (never a raw control byte).
+# musterly-view without a terminal: arguments, exit codes and the failure
+# lines (the file, where it was looked for, why and what to do), a standard
+# error or output that cannot take what is written, and what --ansi writes
+# for lists of bad input (never a raw control byte).
 # usage: viewer_cli.sh MUSTERLY_VIEW
 set -euo pipefail
 VIEW=$(realpath "$1")
@@ -26,6 +28,17 @@ expect() {
   check_output "$*" stderr "$err" "$WORK/err"
   [ "$code" = 0 ] || [ "$(wc -l < "$WORK/err")" = 1 ] || fail "$*: not one line on stderr"
 }
+# expect_line CODE LINE ARGS...: the run ends with the code, nothing on
+# standard output and exactly the line on standard error.
+expect_line() {
+  local code=$1 line=$2 got=0
+  shift 2
+  "$VIEW" "$@" >"$WORK/out" 2>"$WORK/err" </dev/null || got=$?
+  [ "$got" = "$code" ] || fail "$*: exit code $got, expected $code"
+  [ ! -s "$WORK/out" ] || fail "$*: stdout not empty"
+  [ "$(cat "$WORK/err")" = "$line" ] || fail "$*: stderr is [$(cat "$WORK/err")], expected [$line]"
+  [ "$(wc -l < "$WORK/err")" = 1 ] || fail "$*: not one line on stderr"
+}
 printf '|14Hi\r\n' > list.msg
 expect 0 '^Usage: musterly-view' '' --help
 expect 0 '^Usage: musterly-view' '' -h
@@ -35,20 +48,46 @@ expect 2 '' "^musterly-view: unknown option '--bogus' \\(see 'musterly-view --he
 expect 2 '' "conflicting option '--html'" --ansi --html list.msg
 expect 2 '' '--cp437 goes with --ansi' --cp437 list.msg
 expect 2 '' 'only one FILE' list.msg list.msg
-expect 2 '' '^musterly-view: missing\.msg: No such file or directory$' --ansi missing.msg
-expect 2 '' '^musterly-view: \.: is a folder$' --html .
+expect_line 2 "musterly-view: missing.msg: missing.msg -> $WORK/missing.msg: no such file or directory; check the name, and the path that leads to it" --ansi missing.msg
+expect_line 2 "musterly-view: .: . -> $WORK: a folder is in the file's place; name the list file itself" --html .
 mkfifo fifo
-expect 2 '' '^musterly-view: fifo: not a regular file$' --ansi fifo
-expect 2 '' 'cannot read MUSTERLY.CFG in this folder: file not found' --ansi
+expect_line 2 "musterly-view: fifo: fifo -> $WORK/fifo: a FIFO is in the file's place; name the list file itself" --ansi fifo
+expect_line 2 "musterly-view: MUSTERLY.CFG: MUSTERLY.CFG -> $WORK/MUSTERLY.CFG: no such file; run musterly-view in the board's folder, or name the list file" --ansi
 expect 1 '' 'needs a terminal' list.msg
 # A name from the command line reaches stderr escaped.
-expect 2 '' 'bad\\x1B\[2Jname' $'bad\e[2Jname'
+expect_line 2 "musterly-view: bad\\x1B[2Jname: bad\\x1B[2Jname -> $WORK/bad\\x1B[2Jname: no such file or directory; check the name, and the path that leads to it" $'bad\e[2Jname'
 
-# The list found through the settings: a cut-short CONFIG.TG is a message.
+# The list found through the settings: a cut-short CONFIG.TG is a line.
 printf '\x0cC:\\TELEGARD\\' > musterly.cfg
 head -c 74 /dev/zero >> musterly.cfg
 mkdir -p c: && mkdir -p c:/telegard && head -c 100 /dev/zero > c:/telegard/CONFIG.TG
-expect 2 '' 'cannot read CONFIG.TG \(as C:\\TELEGARD\\config.tg\): file cut short' --ansi
+expect_line 2 "musterly-view: CONFIG.TG: C:\\TELEGARD\\config.tg -> $WORK/c:/telegard/CONFIG.TG: the file is cut short: 7076 bytes needed at offset 0, 100 there; restore the file, or run again once it is written whole" --ansi
+
+# Standard output that cannot take the list is the exit-2 line; a reader
+# that leaves early (head, less) ends the run as a closed pipe always has,
+# with 141 and no line.
+code=0
+"$VIEW" --ansi list.msg >/dev/full 2>"$WORK/err" || code=$?
+[ "$code" = 2 ] || fail "standard output full: exit code $code, expected 2"
+[ "$(cat "$WORK/err")" = "musterly-view: standard output: writing: no space left on device; make room on the disk (or raise the quota or the file size limit), then run again" ] ||
+  fail "standard output full: $(cat "$WORK/err")"
+seq -f 'line %g' 100000 > long
+{ code=0; "$VIEW" --ansi long 2>"$WORK/err" || code=$?; echo "$code" >"$WORK/rc"; } | head -c 100 >/dev/null
+[ "$(cat "$WORK/rc")" = 141 ] || fail "reader gone: exit code $(cat "$WORK/rc"), expected 141"
+[ ! -s "$WORK/err" ] || fail "reader gone: a line on stderr: $(cat "$WORK/err")"
+# Standard error that cannot take the line never changes the exit code: a
+# pipe whose reader is gone, with SIGPIPE at its default as a shell leaves it.
+cat >"$WORK/closed.pl" <<'PERL'
+$SIG{PIPE} = 'DEFAULT';
+pipe(my $reader, my $writer) or die "pipe: $!\n";
+close $reader;
+open(STDERR, '>&', $writer) or die "dup: $!\n";
+close $writer;
+exec { $ARGV[0] } @ARGV or die "exec $ARGV[0]: $!\n";
+PERL
+code=0
+perl "$WORK/closed.pl" "$VIEW" --ansi missing.msg >/dev/null 2>/dev/null || code=$?
+[ "$code" = 2 ] || fail "stderr closed: exit code $code, expected 2"
 
 # Bad input through --ansi: no crash, every row written, nothing but glyphs,
 # colour sequences, the .ANS form's erasures to the end of a row, and line ends.
@@ -93,7 +132,7 @@ for change in "cut_short:cut short to 5000 bytes" "grow:grew to $((size + 5)) by
     code=0
     wait $viewer || code=$?
     [ "$code" = 2 ] || fail "$form, ${change%%:*}: exit code $code"
-    grep -qxF "musterly-view: list.big: ${change#*:} while it was read ($size when it was opened)" err ||
+    grep -qxF "musterly-view: list.big: list.big -> $WORK/list.big: ${change#*:} while it was read ($size when it was opened); run musterly-view again once nothing changes the file" err ||
       fail "$form, ${change%%:*}: $(cat err)"
   done
 done

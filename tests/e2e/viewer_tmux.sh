@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # musterly-view on a real terminal: the sample board's list (first page, a line
 # of 85 visible columns wrapping, paging to the end), the --ansi output shown by
-# cat giving the same cells (for every byte too), a list with the clear-screen
-# line, the small-terminal notice, q and Ctrl-C, lists of bad input paged to
-# the end, and a list cut short, emptied, replaced and made a folder while shown.
+# cat giving the same cells (for every byte too), --ansi --cp437 refused on a
+# terminal, a list with the clear-screen line, the small-terminal notice, q
+# and Ctrl-C, lists of bad input paged to the end, and a list cut short,
+# emptied, replaced and made a folder while shown.
 # usage: viewer_tmux.sh MUSTERLY_VIEW MUSTERLY MUSTERLY_SAMPLE
 source "$(dirname "$0")/lib.sh"
 VIEW=$(realpath "$1")
@@ -77,6 +78,14 @@ for r in 1 2 3 4; do
 done
 tmx kill-server
 
+# --ansi --cp437 onto a terminal is refused: its bytes 0x80 to 0xFF would act on it.
+run "'$VIEW' --ansi --cp437 '$WORK/bytes.msg'"
+finish 2
+expect_eq "$(tmx capture-pane -t main -p -J | grep -v '^$')" \
+  "musterly-view: --cp437 writes code page 437 bytes, which a terminal would act on; redirect it into a file (> LIST.ANS), or leave --cp437 out to see the list here" \
+  "--cp437 on a terminal"
+tmx kill-server
+
 # A list with the clear-screen line: a cleared screen, then the text.
 printf '~SC\r\n|14Hello|07 there\r\n' > "$WORK/CLS.MSG"
 run "'$VIEW' '$WORK/CLS.MSG'"
@@ -145,7 +154,8 @@ rm "$WORK/changing" && mkdir "$WORK/changing"
 tmx send-keys -t main Down
 finish 2
 expect_eq "$(tmx display-message -t main -p '#{alternate_on},#{cursor_flag}')" "0,1" "normal screen after the exit-2 line"
-tmx capture-pane -t main -p | grep -qxF "musterly-view: $WORK/changing: is a folder" || fail "no exit-2 line on the screen"
+tmx capture-pane -t main -p -J | grep -qxF "musterly-view: changing: $WORK/changing -> $WORK/changing: a folder is in the file's place; name the list file itself" ||
+  fail "no exit-2 line on the screen"
 tmx kill-server
 
 # A list of 200 MB cut short while it is being indexed between keys: the

@@ -119,7 +119,7 @@ int RunGenerator() {
   const IoResult config = LoadBbsConfig(run.Settings, run.BbsConfig, &run.Inputs[run.InputCount++]);
   if (config.Place == PlaceConfigOpen) {
     if (config == DosFileNotFound) {
-      HintFailure("set the folder of CONFIG.TG with musterly-config (item A)");
+      HintFailure("%s", ConfigFolderHint);
     }
     return ReportAccessError("CONFIG.TG", 2);
   }

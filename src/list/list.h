@@ -264,6 +264,9 @@ size_t LocationPadding(size_t visibleLength);
 
 // ---- The board's file names ----------------------------------------------
 
+// What a failure line tells a sysop whose CONFIG.TG is not where MUSTERLY.CFG says.
+constexpr const char* ConfigFolderHint = "set the folder of CONFIG.TG with musterly-config (item A)";
+
 // Room for a folder prefix (up to 255 bytes) followed by a file name (up to 255).
 constexpr size_t JoinedNameCapacity = 512;
 // Joins a folder prefix and a file name into name and returns the whole length;

@@ -22,7 +22,6 @@ constexpr const char* Program = "musterly-view";
 
 // The viewer's own hints, where the host's usual one for the error would not help.
 constexpr const char* SettingsMissingHint = "run musterly-view in the board's folder, or name the list file";
-constexpr const char* ConfigMissingHint = "set the folder of CONFIG.TG with musterly-config (item A)";
 constexpr const char* ListMissingHint = "run musterly first";
 constexpr const char* FoundNotAFileHint = "move it away, then run musterly first";
 constexpr const char* NamedNotAFileHint = "name the list file itself";
@@ -131,7 +130,7 @@ bool FindListFile(ListSource& source, FailureText& line) {
   size_t length = ConfigFileDosName(settings, name);
   result = ReadDosFile(name, length, config.Bytes, sizeof config.Bytes);
   if (Failed(result)) {
-    if (result == DosFileNotFound) HintFailure("%s", ConfigMissingHint);
+    if (result == DosFileNotFound) HintFailure("%s", ConfigFolderHint);
     return FailLookup(result, name, length, line);
   }
   length = ListFileDosName(config, settings, name);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "emulator.h"
 #include "scratch.h"
 #include "viewer.h"
 
@@ -36,6 +37,10 @@ std::string Lines(int count) {
 }
 
 TEST(ViewedListTest, AFileCutShortUnderTheMappingIsAFailedRead) {
+  if (UnderEmulator("qemu-s390x")) {
+    GTEST_SKIP() << "qemu-s390x gives SIGBUS the fault's address with its two 32-bit halves swapped, so no "
+                    "read of the list is recognised as one";
+  }
   ScratchFolder folder;
   const std::string bytes = Lines(20000);
   WriteFileBytes("LIST.MSG", bytes);
@@ -110,6 +115,10 @@ TEST(ViewedListTest, ALookTakesTheFileAgainAsItNowIs) {
 }
 
 TEST(ViewedListTest, AFileWhoseSizeReadsZeroIsReadToItsEnd) {
+  if (*Emulator() != '\0') {
+    GTEST_SKIP() << Emulator() << " makes /proc/self/maps up for the program it runs: a file of its true size "
+                 << "that maps the emulator's memory, not this test's";
+  }
   // The kernel gives its files under /proc a size of 0. Two thousand small
   // mappings of alternating access make this process's map well over the
   // memory a read starts with; the last of them must be in what was read.

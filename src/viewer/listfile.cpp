@@ -167,6 +167,11 @@ const char* TakeOpenFile(int fd, MappedList& list) {
   list.Device = static_cast<uint64_t>(info.st_dev);
   list.Inode = static_cast<uint64_t>(info.st_ino);
   list.ModifiedNs = ModifiedNs(info);
+  // A list that the address space cannot hold (over 4 GiB on a 32-bit
+  // machine) can be neither mapped nor read whole: refused, never cut.
+  if (static_cast<uint64_t>(info.st_size) != static_cast<size_t>(info.st_size)) {
+    return "too big for the memory of this machine (over 4 GiB)";
+  }
   if (info.st_size > 0) {
     void* bytes = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     if (bytes != MAP_FAILED) {

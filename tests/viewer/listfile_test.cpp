@@ -1,5 +1,6 @@
 // The list file as the viewer holds it: a file cut short under its mapping is
 // a failed read, never a crash; a look at the file takes it again as it now is.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -111,6 +112,29 @@ TEST(ViewedListTest, ALookTakesTheFileAgainAsItNowIs) {
   std::filesystem::create_directory("LIST.MSG");
   EXPECT_EQ(LookAtListFile(source, list, message), ListLost);
   EXPECT_STREQ(message, "LIST.MSG: is a folder");
+  UnmapListFile(list);
+}
+
+TEST(ViewedListTest, AListOver4GiBIsHeldWholeOrRefusedNeverCut) {
+  // Sparse: 4 GiB and one page of zeros, which a 32-bit size_t would cut to the page.
+  ScratchFolder folder;
+  constexpr int64_t size = (int64_t{1} << 32) + 4096;
+  const int fd = open("LIST.MSG", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, size), 0);
+  close(fd);
+  const ListSource source = SourceAt("LIST.MSG");
+  MappedList list;
+  char message[1024];
+  if (sizeof(size_t) < sizeof(int64_t)) {
+    EXPECT_FALSE(MapListFile(source, list, message));
+    EXPECT_STREQ(message, "LIST.MSG: too big for the memory of this machine (over 4 GiB)");
+  } else {
+    ASSERT_TRUE(MapListFile(source, list, message)) << message;
+    EXPECT_EQ(list.Size, size);
+    EXPECT_EQ(static_cast<int64_t>(list.Length), size);
+    EXPECT_EQ(list.Bytes[size - 1], 0);
+  }
   UnmapListFile(list);
 }
 

@@ -4,11 +4,14 @@
 # `make uninstall`, `make package` (the .deb) and `make dist` (the source
 # tarball) need nothing but the compiler and CMake. `make test-fallbacks`
 # runs every test with each Linux-only call's portable fallback taken (the
-# roads of macOS and the BSDs).
+# roads of macOS and the BSDs). `make cross` tests on aarch64, armhf and
+# s390x under qemu-user; `make packages` writes the .debs for arm64 and
+# armhf beside the native one.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FALLBACK_BUILD ?= build-fallbacks
+CROSS_BUILD ?= build-cross
 SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
@@ -19,7 +22,7 @@ DESTDIR ?=
 SOURCE_DATE_EPOCH ?= $(shell cat .source-date-epoch 2>/dev/null || git log -1 --format=%ct 2>/dev/null)
 EPOCH = $(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH))
 
-.PHONY: all build demo test test-plain test-sanitize test-fallbacks bench install uninstall package dist pictures fuzz clean
+.PHONY: all build demo test test-plain test-sanitize test-fallbacks cross bench install uninstall package packages dist pictures fuzz clean
 
 all: build
 
@@ -57,6 +60,12 @@ test-fallbacks:
 	$(CMAKE) --build $(FALLBACK_BUILD) -j$(JOBS)
 	ctest --test-dir $(FALLBACK_BUILD) --output-on-failure -j$(JOBS)
 
+# The programs on other processors (aarch64, armhf, s390x; CROSS_TARGETS picks
+# some): cross-built with Debian's compilers, the test suite run under
+# qemu-user, every output compared byte for byte with the native build's.
+cross: build
+	JOBS=$(JOBS) BUILD=$(BUILD) CROSS_BUILD=$(CROSS_BUILD) bash .ci/cross $(CROSS_TARGETS)
+
 bench: build
 	bash bench/run.sh $(BUILD)
 
@@ -85,6 +94,22 @@ dist:
 pictures: build
 	bash tools/make-pictures $(BUILD) docs
 
+# The .deb for this machine and, cross-built, for 64-bit and 32-bit ARM:
+# $(BUILD)/musterly_VERSION_ARCH.deb for each (needs dpkg-dev and the cross
+# compilers g++-aarch64-linux-gnu and g++-arm-linux-gnueabihf).
+PACKAGE_TARGETS ?= aarch64 armhf
+TRIPLE_aarch64 = aarch64-linux-gnu
+TRIPLE_armhf = arm-linux-gnueabihf
+TRIPLE_s390x = s390x-linux-gnu
+packages: package $(addprefix package-,$(PACKAGE_TARGETS))
+
+package-%:
+	$(CMAKE) -S . -B $(CROSS_BUILD)/$*/package -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/$(TRIPLE_$*).cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DMUSTERLY_BENCH=OFF
+	$(CMAKE) --build $(CROSS_BUILD)/$*/package -j$(JOBS)
+	cd $(CROSS_BUILD)/$*/package && rm -f musterly_*.deb && $(EPOCH) cpack -G DEB
+	cp $(CROSS_BUILD)/$*/package/musterly_*.deb $(BUILD)/
+
 # The libFuzzer targets (clang), each run for SECONDS seconds.
 fuzz:
 	$(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSTERLY_FUZZ=ON
@@ -92,4 +117,4 @@ fuzz:
 	bash fuzz/run.sh $(FUZZ_BUILD) $(SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FALLBACK_BUILD) demo
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FALLBACK_BUILD) $(CROSS_BUILD) demo

@@ -39,6 +39,18 @@ if(MUSTERLY_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
 endif()
+if(CMAKE_CROSSCOMPILING AND MUSTERLY_DEBIAN_ARCH)
+  # A package for the cross toolchain's target (cmake/toolchains/): its
+  # architecture, and its dependencies found among the target's libraries.
+  # dpkg-shlibdeps names the packages of Debian's cross libraries with the
+  # architecture (libc6:arm64, libgcc-s1-armhf-cross): debian-layout.cmake
+  # runs it itself and keeps the plain names, as on the target.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${MUSTERLY_DEBIAN_ARCH})
+  if(MUSTERLY_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    set(CPACK_MUSTERLY_TARGET_LIBRARIES /usr/${MUSTERLY_TRIPLE}/lib)
+  endif()
+endif()
 set(CPACK_PACKAGE_DESCRIPTION
     "musterly reads the CONFIG.TG and USERS.DAT of a Telegard 3.0 board run in
 DOSBox, dosemu2 or Wine and writes a ready-made list of its users, with the

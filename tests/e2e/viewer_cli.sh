@@ -108,7 +108,8 @@ for list in empty:0 random: nolineend:2500 lines:100000; do
 done
 # A file whose size reads 0 but which has content is read to its end.
 expect 0 'VmPeak' '' --html /proc/self/status
-expect 0 'Name:.+musterly-view' '' --ansi /proc/self/status
+# Under an emulator (the cross runs) the process is the emulator's, and so is its name.
+expect 0 "Name:.+${MUSTERLY_EMULATOR:-musterly-view}" '' --ansi /proc/self/status
 
 # A list cut short, or grown, while it is written out ends with the exit-2
 # line naming what happened. Standard output is a FIFO: once the first bytes
@@ -120,6 +121,12 @@ mkfifo out.fifo
 cut_short() { truncate -s 5000 list.big; }
 grow() { echo more >> list.big; }
 for change in "cut_short:cut short to 5000 bytes" "grow:grew to $((size + 5)) bytes"; do
+  if [ "${change%%:*}" = cut_short ] && [ "${MUSTERLY_EMULATOR:-}" = qemu-s390x ]; then
+    # The read of a page cut away is a SIGBUS, whose address that emulator
+    # gives with its two 32-bit halves swapped.
+    echo "skipped under qemu-s390x: a list cut short while it is written out (SIGBUS comes with a wrong address there)"
+    continue
+  fi
   for form in --ansi --html; do
     cp big list.big
     "$VIEW" $form list.big > out.fifo 2> err &

@@ -161,16 +161,22 @@ tmx kill-server
 # A list of 200 MB cut short while it is being indexed between keys: the
 # read that finds it cut short is given up, and the list is shown as it now
 # is (at once when the indexing found it, else at the next key).
-line_times 4200000 > "$WORK/indexed"
-run "'$VIEW' '$WORK/indexed'"
-wait_text "Lines 1-24 of "
-truncate -s $((30 * line_length)) "$WORK/indexed"
-sleep 0.5
-tmx send-keys -t main End
-wait_text "Lines 7-30 of 30 "
-tmx send-keys -t main q
-finish 0
-tmx kill-server
-rm -f "$WORK/indexed"
+if [ "${MUSTERLY_EMULATOR:-}" = qemu-s390x ]; then
+  # The read of a page cut away is a SIGBUS, whose address that emulator gives
+  # with its two 32-bit halves swapped.
+  echo "skipped under qemu-s390x: a list cut short while it is indexed (SIGBUS comes with a wrong address there)"
+else
+  line_times 4200000 > "$WORK/indexed"
+  run "'$VIEW' '$WORK/indexed'"
+  wait_text "Lines 1-24 of "
+  truncate -s $((30 * line_length)) "$WORK/indexed"
+  sleep 0.5
+  tmx send-keys -t main End
+  wait_text "Lines 7-30 of 30 "
+  tmx send-keys -t main q
+  finish 0
+  tmx kill-server
+  rm -f "$WORK/indexed"
+fi
 
 echo "viewer on a terminal: ok"

@@ -173,8 +173,9 @@ TEST(HostFiles, AFileThatGrowsOrWhoseSizeReadsShortIsReadToItsEnd) {
   EXPECT_TRUE(ReadBufferAtEnd(buffer));
   CloseReadBuffer(buffer);
 
-  // A file whose size reads 0 though it has content.
-  ASSERT_EQ(OpenReadBuffer("/proc/self/maps", 15, buffer), DosOk);
+  // A file whose size reads 0 though it has content. (Not /proc/self/maps:
+  // qemu-user makes that one up for the program it runs, with a true size.)
+  ASSERT_EQ(OpenReadBuffer("/proc/self/status", 17, buffer), DosOk);
   EXPECT_EQ(buffer.Size, 0);
   int64_t read = 0;
   while (!ReadBufferAtEnd(buffer)) {

@@ -52,7 +52,10 @@ void WriteSampleBoard(const SettingsRecord& settings) {
   std::string user(sizeof(UserRecord), '\0');
   PutShort(user, UserOffsets::UserName, SampleName);
   PutShort(user, UserOffsets::Location, SampleLocation);
-  std::memcpy(&user[UserOffsets::LastOn], &SampleLastOn, 4);  // little-endian host
+  // USERS.DAT keeps the time little-endian, whatever the host's byte order.
+  for (int i = 0; i < 4; ++i) {
+    user[UserOffsets::LastOn + i] = static_cast<char>(static_cast<uint32_t>(SampleLastOn) >> (8 * i) & 0xFF);
+  }
   user[UserOffsets::Sex] = SampleSex[0];
   WriteFileBytes("bbs/data/USERS.DAT", user);
   std::filesystem::create_directories("bbs/text");

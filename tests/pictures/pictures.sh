@@ -5,6 +5,12 @@
 # usage: pictures.sh BUILD SOURCE
 set -euo pipefail
 BUILD=$1 SOURCE=$2
+# tools/make-pictures starts the build's programs by themselves, which a
+# cross build's are not (the pictures are made on the build machine).
+if [ -n "${MUSTERLY_EMULATOR:-}" ]; then
+  echo "SKIPPED: under $MUSTERLY_EMULATOR tools/make-pictures cannot start the programs"
+  exit 77
+fi
 for tool in tmux perl; do
   command -v $tool >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done

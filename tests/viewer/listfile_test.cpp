@@ -3,6 +3,7 @@
 // what to do; a file cut short under its mapping is a failed read, never a
 // crash; a look at the file takes it again as it now is; a list larger than
 // the viewer holds whole is refused, never cut.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "emulator.h"
 #include "list.h"
 #include "scratch.h"
 #include "settings.h"
@@ -46,6 +48,10 @@ std::string Lines(int count) {
 }
 
 TEST(ViewedListTest, AFileCutShortUnderTheMappingIsAFailedRead) {
+  if (UnderEmulator("qemu-s390x")) {
+    GTEST_SKIP() << "qemu-s390x gives SIGBUS the fault's address with its two 32-bit halves swapped, so no "
+                    "read of the list is recognised as one";
+  }
   ScratchFolder folder;
   const std::string bytes = Lines(20000);
   WriteFileBytes("LIST.MSG", bytes);
@@ -120,7 +126,35 @@ TEST(ViewedListTest, ALookTakesTheFileAgainAsItNowIs) {
   UnmapListFile(list);
 }
 
+TEST(ViewedListTest, AListOver4GiBIsHeldWholeOrRefusedNeverCut) {
+  // Sparse: 4 GiB and one page of zeros, which a 32-bit size_t would cut to the page.
+  ScratchFolder folder;
+  constexpr int64_t size = (int64_t{1} << 32) + 4096;
+  const int fd = open("LIST.MSG", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, size), 0);
+  close(fd);
+  const ListSource source = SourceAt("LIST.MSG");
+  MappedList list;
+  FailureText message;
+  if (sizeof(size_t) < sizeof(int64_t)) {
+    EXPECT_FALSE(MapListFile(source, list, message));
+    EXPECT_NE(std::string(message).find("LIST.MSG: too large to be shown here: 4294971392 bytes"), std::string::npos)
+        << message;
+  } else {
+    ASSERT_TRUE(MapListFile(source, list, message)) << message;
+    EXPECT_EQ(list.Size, size);
+    EXPECT_EQ(static_cast<int64_t>(list.Length), size);
+    EXPECT_EQ(list.Bytes[size - 1], 0);
+  }
+  UnmapListFile(list);
+}
+
 TEST(ViewedListTest, AFileWhoseSizeReadsZeroIsReadToItsEnd) {
+  if (*Emulator() != '\0') {
+    GTEST_SKIP() << Emulator() << " makes /proc/self/maps up for the program it runs: a file of its true size "
+                 << "that maps the emulator's memory, not this test's";
+  }
   // The kernel gives its files under /proc a size of 0. Two thousand small
   // mappings of alternating access make this process's map well over the
   // memory a read starts with; the last of them must be in what was read.

@@ -39,20 +39,7 @@ DosError DosErrorFromErrno(int err, bool missingIsPath) {
   }
 }
 
-bool FaultArmed = false;
-
 namespace {
-
-struct ArmedFault {
-  HostCall Call;
-  int Nth;
-  int Error;
-  int Signal;
-  bool Armed;
-};
-// A test arms one fault, or a few on different calls.
-ArmedFault Faults[4];
-int CallCounts[HostCallCount];
 
 // The DOS read-only attribute: a file nobody may write to.
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & 0222) == 0; }
@@ -101,55 +88,6 @@ IoResult CheckWritable(const HostFile& file) {
 
 
 }  // namespace
-
-void InjectFault(HostCall call, int nth, int error, int signal) {
-  ClearFault();
-  AddFault(call, nth, error, signal);
-}
-
-void AddFault(HostCall call, int nth, int error, int signal) {
-  for (ArmedFault& fault : Faults) {
-    if (fault.Armed) continue;
-    fault = {call, nth, error, signal, true};
-    FaultArmed = true;
-    return;
-  }
-}
-
-void ClearFault() {
-  FaultArmed = false;
-  for (ArmedFault& fault : Faults) fault.Armed = false;
-  for (int& count : CallCounts) count = 0;
-}
-
-bool TakeFault(HostCall call) {
-  ++CallCounts[call];
-  for (ArmedFault& fault : Faults) {
-    if (!fault.Armed || fault.Call != call || CallCounts[call] != fault.Nth) continue;
-    fault.Armed = false;
-    FaultArmed = false;
-    for (const ArmedFault& other : Faults) FaultArmed = FaultArmed || other.Armed;
-    if (fault.Signal != 0) raise(fault.Signal);
-    if (fault.Error == 0) return false;
-    errno = fault.Error;
-    return true;
-  }
-  return false;
-}
-
-void NameFile(HostFile& file, const char* dosName, size_t dosLength) {
-  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
-  const void* zero = std::memchr(dosName, '\0', dosLength);
-  if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
-  std::memcpy(file.DosName, dosName, dosLength);
-  file.DosName[dosLength] = '\0';
-  file.Path[0] = '\0';
-}
-
-IoResult RecordShortRead(const HostFile& file, int64_t offset, size_t count, size_t found) {
-  return RecordFileFailure(file, DosReadFault, "the file is cut short: %zu bytes needed at offset %lld, %zu there",
-                           count, static_cast<long long>(offset), found);
-}
 
 IoResult OpenFile(const char* dosName, size_t dosLength, OpenMode mode, HostFile& file) {
   NameFile(file, dosName, dosLength);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "host.h"
 #include "pathrules.h"
@@ -26,10 +27,16 @@ bool IsAbsolutePath(const char* path);
 // than the folder it was looked for in).
 DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
                        char (&found)[256], bool& nameFailed, const char*& reason);
+// Reads up to count bytes of the file at offset into data, as many as are
+// there: fewer only at the file's end. got is the number read; false when a
+// read failed, with the reason (a noted signal ends an interrupted read).
+bool ReadAvailable(HostFile& file, int64_t offset, uint8_t* data, size_t count, size_t& got, const char*& reason);
 // Writes all of text to standard output (stream 1) or standard error (2),
 // going on after an interrupted write unless a signal is noted and
 // giveUpOnSignal is set. A stream that takes nothing more ends the write.
 void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSignal);
+// Fills bytes with random ones (for temporary names: unpredictable, not secret).
+void FillRandom(uint8_t* bytes, size_t count);
 // Delivers the signal an injected fault was armed with, as the system
 // delivers one (the fault seam of internal/faults.h).
 void DeliverFaultSignal(int signal);

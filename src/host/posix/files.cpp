@@ -1,6 +1,7 @@
 // Opening, reading and writing host files with DOS error numbers.
 #include "host.h"
 #include "internal/faults.h"
+#include "internal/platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -114,6 +115,24 @@ IoResult ReadAt(HostFile& file, int64_t offset, void* data, size_t count) {
     done += static_cast<size_t>(got);
   }
   return IoOk;
+}
+
+bool ReadAvailable(HostFile& file, int64_t offset, uint8_t* data, size_t count, size_t& got, const char*& reason) {
+  got = 0;
+  while (got < count) {
+    const ssize_t read = pread(file.Fd, data + got, count - got, offset + static_cast<int64_t>(got));
+    if (read < 0 && errno == EINTR) {
+      EndIfSignalNoted();
+      continue;
+    }
+    if (read < 0) {
+      reason = HostReason(errno);
+      return false;
+    }
+    if (read == 0) break;
+    got += static_cast<size_t>(read);
+  }
+  return true;
 }
 
 IoResult WriteAt(HostFile& file, int64_t offset, const void* data, size_t count) {

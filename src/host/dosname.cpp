@@ -1,14 +1,20 @@
-// DOS names onto Linux paths: separators, drive letters and case-insensitive
-// lookup of every component.
+// DOS names onto host paths: separators, drive letters (the mapping file,
+// the drive links, the system's own) and case-insensitive lookup of every
+// component.
 #include "host.h"
+#include "internal/drives.h"
 #include "internal/platform.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// True when the path's first length bytes are a root: "/", or a drive's "C:\".
+bool IsRoot(const char* path, size_t length) {
+  return (length == 1 && path[0] == HostSeparator) || (SystemDrives && length == 3 && path[1] == ':');
+}
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -25,24 +31,68 @@ bool IsDriveLink(char lowerDrive) {
   return IsLink(drive);
 }
 
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // A failed lookup: recorded when the caller asks, with the path as far as it
-// got and, when the drive letter had no link, where the link was looked for.
+// got and, when the drive letter was not mapped, where a mapping was looked
+// for; when it was, the line that mapped it.
 struct Lookup {
   const char* DosName;
   size_t DosLength;
   bool Record;
-  char Drive;  // the drive letter that had no link, else 0
+  char Drive;      // the drive letter that had no mapping, else 0
+  char Mapped;     // the drive letter the mapping file mapped, else 0
+  int MappedLine;  // and its line there
 };
+
+// What the mapping file says of the drives: read anew for each name with one.
+MappedDrive Mapping;
 
 IoResult Fail(const Lookup& lookup, DosError error, const char* hostPath, const char* reason) {
   if (!lookup.Record) return {error, 0};
+  if (lookup.Mapped != 0) {
+    return RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath, "%s (drive %c: from line %d of %s)",
+                         reason, UpperAscii(lookup.Mapped), lookup.MappedLine, DriveMapName);
+  }
   if (lookup.Drive == 0) return RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath, "%s", reason);
   char folder[HostPathCapacity];
   CurrentFolder(folder);
+  if constexpr (SystemDrives) {
+    const IoResult result = RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath,
+                                          "%s (drive %c: is the system's own: %s in %s maps it nowhere)", reason,
+                                          UpperAscii(lookup.Drive), DriveMapName, folder);
+    HintFailure("map drive %c: to the folder that holds it with a line \"%c: FOLDER\" in %s in %s",
+                UpperAscii(lookup.Drive), UpperAscii(lookup.Drive), DriveMapName, folder);
+    return result;
+  }
   const IoResult result = RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath,
                                         "%s (no link named %c: in %s)", reason, lookup.Drive, folder);
   HintFailure("make the link %c: in %s to the folder that holds drive %c (ln -s FOLDER %c:)", lookup.Drive, folder,
               lookup.Drive - 'a' + 'A', lookup.Drive);
+  return result;
+}
+
+// The mapping file could not be read, or holds a line that is no mapping.
+IoResult FailMapping(const Lookup& lookup) {
+  if (!lookup.Record) return {Mapping.Error, 0};
+  const IoResult result =
+      RecordFailure(Mapping.Error, lookup.DosName, lookup.DosLength, Mapping.Where, "%s", Mapping.Reason);
+  if (Mapping.Line != 0) {
+    HintFailure("correct line %d of %s: one line per drive, its letter and colon, blanks, then the folder",
+                Mapping.Line, Mapping.Where);
+  }
+  return result;
+}
+
+// The folder a line of the mapping file gives is not there.
+IoResult FailMappedFolder(const Lookup& lookup) {
+  if (!lookup.Record) return {DosPathNotFound, 0};
+  char where[HostPathCapacity];
+  StoreAbsolute(where, Mapping.Folder);
+  const IoResult result = RecordFailure(DosPathNotFound, lookup.DosName, lookup.DosLength, Mapping.Folder,
+                                        "the folder of drive %c: (line %d of %s) is not there, or not a folder",
+                                        UpperAscii(lookup.Mapped), Mapping.Line, DriveMapName);
+  HintFailure("make the folder %s, or correct line %d of %s", where, Mapping.Line, Mapping.Where);
   return result;
 }
 
@@ -64,7 +114,7 @@ IoResult FailDanglingDrive(const Lookup& lookup, const char* link) {
 // The path so far with a component appended as written, for the failure record.
 IoResult FailAt(const Lookup& lookup, DosError error, char (&hostPath)[HostPathCapacity], size_t length,
                 const char* name, size_t nameLength, const char* reason) {
-  if (length > 0 && hostPath[length - 1] != '/') Append(hostPath, length, "/", 1);
+  if (length > 0 && hostPath[length - 1] != HostSeparator) Append(hostPath, length, &HostSeparator, 1);
   Append(hostPath, length, name, nameLength);
   return Fail(lookup, error, hostPath, reason);
 }
@@ -75,7 +125,7 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
   // A DOS name ends at its first zero byte, as the DOS file services see it.
   const void* zero = std::memchr(dosName, '\0', dosLength);
   if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
-  Lookup lookup = {dosName, dosLength, record, 0};
+  Lookup lookup = {dosName, dosLength, record, 0, 0, 0};
 
   size_t length = 0;
   hostPath[0] = '\0';
@@ -83,25 +133,41 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
   bool rooted = false;
   if (dosLength >= 2 && dosName[1] == ':' &&
       ((dosName[0] >= 'a' && dosName[0] <= 'z') || (dosName[0] >= 'A' && dosName[0] <= 'Z'))) {
-    // Drive letters come through a link or folder "x:" / "X:" in the working
-    // directory, the way Wine's dosdevices do; without one, the root.
-    char drive[3] = {LowerAscii(dosName[0]), ':', '\0'};
-    if (!IsFolder(drive)) drive[0] = static_cast<char>(drive[0] - 'a' + 'A');
-    if (IsFolder(drive)) {
-      Append(hostPath, length, drive, 2);
-    } else if (IsLink(drive) || IsDriveLink(LowerAscii(dosName[0]))) {
-      // A link the sysop made that leads nowhere never falls back to the root.
-      if (!IsLink(drive)) drive[0] = LowerAscii(dosName[0]);
-      return FailDanglingDrive(lookup, drive);
-    } else {
-      rooted = true;
-      lookup.Drive = LowerAscii(dosName[0]);
-    }
+    const char letter = LowerAscii(dosName[0]);
     at = 2;
+    // A drive letter is first what the mapping file makes of it, on every system.
+    const DriveMapping mapping = FindDriveMapping(letter, Mapping);
+    if (mapping == DriveMapping::Failed) return FailMapping(lookup);
+    if (mapping == DriveMapping::Mapped) {
+      lookup.Mapped = letter;
+      lookup.MappedLine = Mapping.Line;
+      if (!IsFolder(Mapping.Folder)) return FailMappedFolder(lookup);
+      if (!Append(hostPath, length, Mapping.Folder, std::strlen(Mapping.Folder))) {
+        return Fail(lookup, DosPathNotFound, Mapping.Folder, "the path is too long");
+      }
+    } else {
+      // Then, where names may hold a colon, a link or folder "x:" / "X:" in
+      // the working directory, the way Wine's dosdevices do.
+      char drive[3] = {letter, ':', '\0'};
+      if (DriveLinks && !IsFolder(drive)) drive[0] = UpperAscii(letter);
+      if (DriveLinks && IsFolder(drive)) {
+        Append(hostPath, length, drive, 2);
+      } else if (DriveLinks && (IsLink(drive) || IsDriveLink(letter))) {
+        // A link the sysop made that leads nowhere never falls back to the root.
+        if (!IsLink(drive)) drive[0] = letter;
+        return FailDanglingDrive(lookup, drive);
+      } else {
+        // Else the system's own: that drive itself, or the root where there are no drives.
+        const char own[2] = {UpperAscii(letter), ':'};
+        if (SystemDrives) Append(hostPath, length, own, 2);
+        rooted = true;
+        lookup.Drive = letter;
+      }
+    }
   } else if (dosLength > 0 && IsSeparator(dosName[0])) {
     rooted = true;
   }
-  if (rooted) Append(hostPath, length, "/", 1);
+  if (rooted) Append(hostPath, length, &HostSeparator, 1);
 
   bool anyComponent = false;
   while (at < dosLength) {
@@ -120,20 +186,23 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
         break;
       }
     }
-    if (length > 0 && hostPath[length - 1] != '/' && !Append(hostPath, length, "/", 1)) {
+    if (length > 0 && hostPath[length - 1] != HostSeparator && !Append(hostPath, length, &HostSeparator, 1)) {
       return Fail(lookup, DosPathNotFound, hostPath, "the path is too long");
     }
     if ((nameLength == 1 && name[0] == '.') || (nameLength == 2 && name[0] == '.' && name[1] == '.')) {
       if (!Append(hostPath, length, name, nameLength)) return Fail(lookup, DosPathNotFound, hostPath, "the path is too long");
     } else {
       char found[256];
-      // The folder looked in is the path so far, without its trailing slash.
+      // The folder looked in is the path so far, without its trailing
+      // separator unless that is the root's own.
       size_t dirLength = length;
-      if (dirLength > 1 && hostPath[dirLength - 1] == '/') hostPath[--dirLength] = '\0';
+      if (dirLength > 0 && hostPath[dirLength - 1] == HostSeparator && !IsRoot(hostPath, dirLength)) {
+        hostPath[--dirLength] = '\0';
+      }
       bool nameFailed = false;
-      const DosError result = FindComponent(hostPath, dirLength, name, nameLength, found, nameFailed);
-      const int err = errno;
-      if (dirLength != length) hostPath[dirLength] = '/';
+      const char* reason = "";
+      const DosError result = FindComponent(hostPath, dirLength, name, nameLength, found, nameFailed, reason);
+      if (dirLength != length) hostPath[dirLength] = HostSeparator;
       if (result == DosFileNotFound) {
         if (!last) return FailAt(lookup, DosPathNotFound, hostPath, length, name, nameLength, "no such folder");
         if (!forCreate) return FailAt(lookup, DosFileNotFound, hostPath, length, name, nameLength, "no such file");
@@ -143,12 +212,11 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
         std::memcpy(found, name, nameLength);
         found[nameLength] = '\0';
       } else if (result != DosOk && nameFailed) {
-        return FailAt(lookup, result, hostPath, length, name, nameLength, HostReason(err));
+        return FailAt(lookup, result, hostPath, length, name, nameLength, reason);
       } else if (result != DosOk) {
         // The folder looked in could not be read: often a file on the way, not a folder.
         if (dirLength != length) hostPath[dirLength] = '\0';
-        return Fail(lookup, result, dirLength == 0 ? "." : hostPath,
-                    err == ENOTDIR ? "not a folder" : HostReason(err));
+        return Fail(lookup, result, dirLength == 0 ? "." : hostPath, reason);
       }
       if (!Append(hostPath, length, found, std::strlen(found))) {
         return Fail(lookup, DosPathNotFound, hostPath, "the path is too long");

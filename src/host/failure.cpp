@@ -33,17 +33,25 @@ const char* UsualHint(DosError error) {
 }  // namespace
 
 void StoreAbsolute(char (&to)[HostPathCapacity], const char* path) {
-  if (path[0] == '/') {
+  if (IsAbsolutePath(path)) {
     std::snprintf(to, sizeof to, "%s", path);
     return;
   }
   char folder[HostPathCapacity];
   CurrentFolder(folder);
-  while (path[0] == '.' && path[1] == '/') path += 2;
+  if (path[0] == HostSeparator) {
+    // The root of the working folder's drive (a system with drives of its own).
+    const char* separator = std::strchr(folder, HostSeparator);
+    const int drive = separator == nullptr ? 0 : static_cast<int>(separator - folder);
+    std::snprintf(to, sizeof to, "%.*s%s", drive, folder, path);
+    return;
+  }
+  while (path[0] == '.' && path[1] == HostSeparator) path += 2;
   if (path[0] == '.' && path[1] == '\0') path += 1;
   const size_t length = std::strlen(folder);
-  const bool slash = length > 0 && folder[length - 1] == '/';
-  std::snprintf(to, sizeof to, "%s%s%s", folder, slash || path[0] == '\0' ? "" : "/", path);
+  const bool slash = length > 0 && folder[length - 1] == HostSeparator;
+  const char separator[2] = {HostSeparator, '\0'};
+  std::snprintf(to, sizeof to, "%s%s%s", folder, slash || path[0] == '\0' ? "" : separator, path);
 }
 
 namespace {
@@ -78,7 +86,7 @@ IoResult RecordFailure(DosError error, const char* dosName, size_t dosLength, co
   LastFailure.DosName[dosLength] = '\0';
   if (hostPath != LastFailure.HostPath) {
     StoreAbsolute(LastFailure.HostPath, hostPath);
-  } else if (hostPath[0] != '/') {
+  } else if (!IsAbsolutePath(hostPath)) {
     char copy[HostPathCapacity];
     std::memcpy(copy, hostPath, sizeof copy);
     StoreAbsolute(LastFailure.HostPath, copy);
@@ -107,6 +115,20 @@ IoResult RecordFileFailure(const HostFile& file, DosError error, const char* rea
   std::vsnprintf(text, sizeof text, reason, arguments);
   va_end(arguments);
   return RecordFailure(error, file.DosName, sizeof file.DosName, file.Path, "%s", text);
+}
+
+void NameFile(HostFile& file, const char* dosName, size_t dosLength) {
+  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
+  const void* zero = std::memchr(dosName, '\0', dosLength);
+  if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
+  std::memcpy(file.DosName, dosName, dosLength);
+  file.DosName[dosLength] = '\0';
+  file.Path[0] = '\0';
+}
+
+IoResult RecordShortRead(const HostFile& file, int64_t offset, size_t count, size_t found) {
+  return RecordFileFailure(file, DosReadFault, "the file is cut short: %zu bytes needed at offset %lld, %zu there",
+                           count, static_cast<long long>(offset), found);
 }
 
 const char* HostReason(int err) {

@@ -1,7 +1,7 @@
-// Host file layer: DOS names onto Linux paths, DOS error numbers from the
-// host's, buffered record reading and writing, the replace-when-complete list
-// file, and the run-time error report with the program's one exit path.
-// Both programs link it; it includes nothing of ours.
+// Host file layer: DOS names onto host paths (POSIX or Windows), DOS error
+// numbers from the host's, buffered record reading and writing, the
+// replace-when-complete list file, and the run-time error report with the
+// program's one exit path. Every program links it; it includes nothing of ours.
 #pragma once
 
 #include <csignal>
@@ -104,8 +104,16 @@ void WriteFailureAtEnd(const char* program);
 // Termination signals. The program's handlers only note the signal here; no
 // system call is restarted for it, so a blocking call ends with EINTR, and the
 // host's calls then end the program through the signal end the console
-// installs (nothing is retried once a termination signal is noted).
+// installs (nothing is retried once a termination signal is noted). On
+// Windows the console's control handler notes Ctrl-C and Ctrl-Break, a closed
+// console and a logoff or shutdown by the numbers below, from a thread of its
+// own; the host looks at the note between its calls.
 extern volatile sig_atomic_t NotedSignal;
+// The numbers of the signals that end a run, the same on every system
+// (Windows has no SIGHUP: a closed console is noted as a hang-up).
+constexpr int SignalHangUp = 1;      // the terminal hung up, the console window closed
+constexpr int SignalInterrupt = 2;   // Ctrl-C (on Windows Ctrl-Break too)
+constexpr int SignalTerminate = 15;  // kill; on Windows a logoff or shutdown
 // From this call on, for the rest of the process, a closed pipe (SIGPIPE) and
 // the file size limit (SIGXFSZ) are failed writes (EPIPE, EFBIG: the write
 // fault, 101) instead of ends of the process, so that nothing a run writes,
@@ -126,7 +134,8 @@ void EndIfSignalNoted();
 void SetOutcomeSettled(bool settled);
 bool OutcomeSettled();
 
-// Identity of an existing file, by device and inode.
+// Identity of an existing file, by device and inode (on Windows the volume's
+// serial number and the file's index).
 struct FileIdentity {
   uint64_t Device;
   uint64_t Inode;
@@ -139,13 +148,16 @@ bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity)
 // host path. The name is cut to 79 characters first. Each component is found
 // without regard to case (exact name first, then the first case-insensitive
 // match in byte order). With forCreate, a missing last component keeps the name
-// as written. A drive letter X: is found through a link or folder named x: or X:
-// in the working directory, else it stands for the root.
+// as written. A drive letter X: is the folder its line in the mapping file
+// MUSTERLY.DRV names (in the working folder, on every system); without one, on
+// POSIX the link or folder named x: or X: in the working folder, else the
+// root; on Windows the drive X: itself. On Windows host paths are UTF-8, so a
+// DOS name's bytes beyond ASCII must be UTF-8 too.
 IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity]);
 
 // An open host file, with the names it was opened by for the failure record.
 struct HostFile {
-  int Fd = -1;
+  int Fd = -1;  // the descriptor; on Windows the handle, as its 32-bit value (HandleToLong)
   FileIdentity Identity = {};  // of the file opened, taken when it was opened
   char DosName[DosNameLimit + 1] = {};
   char Path[HostPathCapacity] = {};
@@ -158,8 +170,10 @@ IoResult RecordFileFailure(const HostFile& file, DosError error, const char* rea
 
 // How a file is opened. Files are opened without blocking and must be regular:
 // a folder, FIFO, device or socket is denied (5), so a FIFO never holds a run
-// up. Writing is refused (5) for a file without any write permission bit: it
-// carries the DOS read-only attribute.
+// up. Writing is refused (5) for a file without any write permission bit (on
+// Windows, with the read-only attribute): it carries the DOS read-only attribute.
+// On Windows every file is opened sharing reading, writing and deleting, so
+// the board and the programs never keep each other out.
 enum class OpenMode {
   Read,       // an existing file, for reading only
   ReadWrite,  // an existing file, for reading and writing
@@ -192,8 +206,8 @@ IoResult FileSize(HostFile& file, int64_t& size);
 void CloseFile(HostFile& file);
 
 // A lock on a whole file, shared by readers and exclusive for a writer: a
-// record lock (fcntl), which local file systems and NFS both keep, released
-// when the file is closed.
+// record lock (fcntl; LockFileEx on Windows), which local file systems, NFS
+// and Windows shares keep, released when the file is closed.
 enum class LockKind { Shared, Exclusive };
 // How long a lock is waited for before the run gives up (milliseconds).
 extern int LockWaitLimit;
@@ -204,10 +218,11 @@ IoResult LockFile(HostFile& file, LockKind kind);
 
 // Creates the named file with exactly these bytes and never over an existing
 // file: they are written and flushed under a marked temporary name in the
-// file's folder, then linked to the name (an existing file of that name is
-// DosAccessDenied and stays untouched), and the folder is flushed, so no
-// reader ever sees the file part-written. Where the file system has no
-// links, the file is created exclusively and written under its lock.
+// file's folder, then linked to the name (on Windows renamed to it, never
+// over a file; an existing file of that name is DosAccessDenied and stays
+// untouched), and the folder is flushed, so no reader ever sees the file
+// part-written. Where the file system has no links, the file is created
+// exclusively and written under its lock.
 // A failure before the bytes are written is at createPlace, after it at writePlace.
 IoResult CreateWholeFile(const char* dosName, size_t dosLength, const void* data, size_t count, uint32_t createPlace,
                          uint32_t writePlace);
@@ -250,16 +265,19 @@ void CloseReadBuffer(ReadBuffer& buffer);
 // the target; where the file system has no unnamed files it gets a temporary
 // name (".NAME.musterly-tmp-XXXXXX") at once. Either way the file is locked (flock) while
 // the run lives, and a temporary of the same target whose lock is free is left
-// from a run that died: the next run removes it.
+// from a run that died: the next run removes it. On Windows the new file has
+// its temporary name from the start and is held open, shared for nothing but
+// reading and deleting, while the run lives; one that nobody holds open is
+// left from a run that died.
 struct ReplaceFile {
   HostFile File;     // its Path: the final target, symbolic links followed
-  int HoldFd = -1;   // a second descriptor that keeps the lock while File closes
-  int DirFd = -1;    // the target's folder
+  int HoldFd = -1;   // a second descriptor (handle) that keeps the lock while File closes
+  int DirFd = -1;    // the target's folder (POSIX)
   bool Named = false;  // the new file has a temporary name in the folder
   char TargetName[256] = {};               // its name in its folder
   char TempName[256] = {};                 // the temporary name, when Named
-  unsigned Mode = 0666;   // permission bits the finished file gets
-  long Owner = -1;        // owner and group it gets (-1: as created)
+  unsigned Mode = 0666;   // permission bits the finished file gets (Windows: the old file's attributes, 0 none)
+  long Owner = -1;        // owner and group it gets (-1: as created; always on Windows)
   long Group = -1;
   size_t Count = 0;       // bytes waiting in Data
   int64_t Written = 0;    // bytes already in the file
@@ -272,8 +290,10 @@ struct ReplaceFile {
 // regular file, is read-only, or is one of the inputs (same device and inode)
 // is denied (5). The new file takes the old one's permission bits (never
 // set-id or sticky), its owner and group when run by root, and its group when
-// the caller belongs to that group. The temporary file is removed by
-// EndProgram unless committed.
+// the caller belongs to that group. On Windows a link is followed to its
+// final target as the system resolves it, the read-only attribute denies (5),
+// and the new file takes the old one's attributes (its folder's permissions,
+// as any new file). The temporary file is removed by EndProgram unless committed.
 IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, const FileIdentity* inputs = nullptr,
                  size_t inputCount = 0);
 // Appends bytes through the buffer (DosWriteFault when it cannot).
@@ -290,7 +310,9 @@ inline uint8_t* ReplaceRoomEnd(ReplaceFile& file) { return file.Data + sizeof fi
 // Writes out the buffer, flushes to disk, sets owner and mode, and renames
 // over the target with the signals held back: a signal noted before the
 // rename ends the run with the old target in place; once renamed, the outcome
-// is settled.
+// is settled. On Windows the rename is written through to the disk, and a
+// target another program holds open without sharing its deletion is a
+// sharing violation (32), the old file kept whole.
 IoResult CommitReplace(ReplaceFile& file);
 // Removes the temporary file; safe to call twice and from EndProgram.
 void AbandonReplace(ReplaceFile& file);

@@ -1,6 +1,7 @@
 // Opening, reading and writing host files with DOS error numbers.
 #include "host.h"
 #include "internal/faults.h"
+#include "internal/platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,20 +40,7 @@ DosError DosErrorFromErrno(int err, bool missingIsPath) {
   }
 }
 
-bool FaultArmed = false;
-
 namespace {
-
-struct ArmedFault {
-  HostCall Call;
-  int Nth;
-  int Error;
-  int Signal;
-  bool Armed;
-};
-// A test arms one fault, or a few on different calls.
-ArmedFault Faults[4];
-int CallCounts[HostCallCount];
 
 // The DOS read-only attribute: a file nobody may write to.
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & 0222) == 0; }
@@ -102,55 +90,6 @@ IoResult CheckWritable(const HostFile& file) {
 
 }  // namespace
 
-void InjectFault(HostCall call, int nth, int error, int signal) {
-  ClearFault();
-  AddFault(call, nth, error, signal);
-}
-
-void AddFault(HostCall call, int nth, int error, int signal) {
-  for (ArmedFault& fault : Faults) {
-    if (fault.Armed) continue;
-    fault = {call, nth, error, signal, true};
-    FaultArmed = true;
-    return;
-  }
-}
-
-void ClearFault() {
-  FaultArmed = false;
-  for (ArmedFault& fault : Faults) fault.Armed = false;
-  for (int& count : CallCounts) count = 0;
-}
-
-bool TakeFault(HostCall call) {
-  ++CallCounts[call];
-  for (ArmedFault& fault : Faults) {
-    if (!fault.Armed || fault.Call != call || CallCounts[call] != fault.Nth) continue;
-    fault.Armed = false;
-    FaultArmed = false;
-    for (const ArmedFault& other : Faults) FaultArmed = FaultArmed || other.Armed;
-    if (fault.Signal != 0) raise(fault.Signal);
-    if (fault.Error == 0) return false;
-    errno = fault.Error;
-    return true;
-  }
-  return false;
-}
-
-void NameFile(HostFile& file, const char* dosName, size_t dosLength) {
-  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
-  const void* zero = std::memchr(dosName, '\0', dosLength);
-  if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
-  std::memcpy(file.DosName, dosName, dosLength);
-  file.DosName[dosLength] = '\0';
-  file.Path[0] = '\0';
-}
-
-IoResult RecordShortRead(const HostFile& file, int64_t offset, size_t count, size_t found) {
-  return RecordFileFailure(file, DosReadFault, "the file is cut short: %zu bytes needed at offset %lld, %zu there",
-                           count, static_cast<long long>(offset), found);
-}
-
 IoResult OpenFile(const char* dosName, size_t dosLength, OpenMode mode, HostFile& file) {
   NameFile(file, dosName, dosLength);
   IoResult result = MapDosName(dosName, dosLength, mode == OpenMode::Create, file.Path);
@@ -176,6 +115,24 @@ IoResult ReadAt(HostFile& file, int64_t offset, void* data, size_t count) {
     done += static_cast<size_t>(got);
   }
   return IoOk;
+}
+
+bool ReadAvailable(HostFile& file, int64_t offset, uint8_t* data, size_t count, size_t& got, const char*& reason) {
+  got = 0;
+  while (got < count) {
+    const ssize_t read = pread(file.Fd, data + got, count - got, offset + static_cast<int64_t>(got));
+    if (read < 0 && errno == EINTR) {
+      EndIfSignalNoted();
+      continue;
+    }
+    if (read < 0) {
+      reason = HostReason(errno);
+      return false;
+    }
+    if (read == 0) break;
+    got += static_cast<size_t>(read);
+  }
+  return true;
 }
 
 IoResult WriteAt(HostFile& file, int64_t offset, const void* data, size_t count) {

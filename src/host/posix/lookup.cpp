@@ -21,25 +21,9 @@ bool SameIgnoringCase(const char* a, const char* b, size_t bLength) {
   return a[bLength] == '\0';
 }
 
-}  // namespace
-
-bool IsLink(const char* path) {
-  struct stat info;
-  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-bool IsFolder(const char* path) {
-  struct stat info;
-  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Finds the entry of folder `dir` that matches the component without regard to
-// case: the exact name when it exists, else the smallest match in byte order,
-// so the same one is chosen every run. Returns a DosError (2 when none; errno
-// set for the others).
-DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
-                       char (&found)[256], bool& nameFailed) {
-  nameFailed = false;
+// The lookup itself: errno set for a result other than 0 and 2.
+DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
+                   char (&found)[256], bool& nameFailed) {
   char exact[HostPathCapacity];
   if (dirLength + 1 + nameLength + 1 > sizeof exact || nameLength >= sizeof found) {
     errno = ENAMETOOLONG;
@@ -85,6 +69,32 @@ DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, co
   }
   return any ? DosOk : DosFileNotFound;
 }
+
+}  // namespace
+
+bool IsLink(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool IsFolder(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Finds the entry of folder `dir` that matches the component without regard to
+// case: the exact name when it exists, else the smallest match in byte order,
+// so the same one is chosen every run. Returns a DosError (2 when none; the
+// reason given for the others).
+DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
+                       char (&found)[256], bool& nameFailed, const char*& reason) {
+  nameFailed = false;
+  const DosError result = FindEntry(dir, dirLength, name, nameLength, found, nameFailed);
+  reason = result == DosOk || result == DosFileNotFound ? "" : errno == ENOTDIR ? "not a folder" : HostReason(errno);
+  return result;
+}
+
+bool IsAbsolutePath(const char* path) { return path[0] == '/'; }
 
 void ReadLinkText(const char* path, char (&target)[HostPathCapacity]) {
   const ssize_t length = readlink(path, target, sizeof target - 1);

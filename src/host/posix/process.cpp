@@ -32,6 +32,8 @@ void TakeWriteSignalsAsFailures() {
   sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+void DeliverFaultSignal(int signal) { raise(signal); }
+
 int64_t MonotonicNanoseconds() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);

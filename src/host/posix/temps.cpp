@@ -15,20 +15,14 @@
 
 #include "host.h"
 #include "internal/faults.h"
-#include "internal/temps.h"
+#include "internal/platform.h"
+#include "tempfiles.h"
 
-namespace {
-
-constexpr char TempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr size_t TempMarkLength = sizeof TempMark - 1;
-
-bool IsTempLetter(char c) { return c != '\0' && std::strchr(TempAlphabet, c) != nullptr; }
-
-void FillRandom(uint8_t (&random)[TempSuffixLength]) {
+void FillRandom(uint8_t* random, size_t count) {
 #if MUSTERLY_HAVE_GETRANDOM
-  if (getrandom(random, sizeof random, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof random)) return;
+  if (getrandom(random, count, GRND_NONBLOCK) == static_cast<ssize_t>(count)) return;
 #elif MUSTERLY_HAVE_GETENTROPY
-  if (getentropy(random, sizeof random) == 0) return;
+  if (getentropy(random, count) == 0) return;
 #endif
   // No source of randomness: the clock, the process and a count mixed.
   static uint64_t counter = 0;
@@ -36,40 +30,10 @@ void FillRandom(uint8_t (&random)[TempSuffixLength]) {
   clock_gettime(CLOCK_REALTIME, &now);
   uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
                  static_cast<uint64_t>(getpid()) << 40 ^ ++counter * 0x9E3779B97F4A7C15u;
-  for (uint8_t& byte : random) {
-    byte = static_cast<uint8_t>(mix);
+  for (size_t i = 0; i < count; ++i) {
+    random[i] = static_cast<uint8_t>(mix);
     mix = mix >> 8 | mix << 56;
   }
-}
-
-}  // namespace
-
-bool MakeTempName(const char* base, char (&name)[TempNameCapacity]) {
-  const size_t baseLength = std::strlen(base);
-  if (1 + baseLength + TempMarkLength + TempSuffixLength >= sizeof name) return false;
-  uint8_t random[TempSuffixLength];
-  FillRandom(random);
-  size_t at = 0;
-  name[at++] = '.';
-  std::memcpy(name + at, base, baseLength);
-  at += baseLength;
-  std::memcpy(name + at, TempMark, TempMarkLength);
-  at += TempMarkLength;
-  for (uint8_t byte : random) name[at++] = TempAlphabet[byte % 62];
-  name[at] = '\0';
-  return true;
-}
-
-bool IsTempNameOf(const char* name, const char* base) {
-  const size_t baseLength = std::strlen(base);
-  if (name[0] != '.' || std::strncmp(name + 1, base, baseLength) != 0) return false;
-  const char* mark = name + 1 + baseLength;
-  if (std::strncmp(mark, TempMark, TempMarkLength) != 0) return false;
-  const char* suffix = mark + TempMarkLength;
-  for (size_t i = 0; i < TempSuffixLength; ++i) {
-    if (!IsTempLetter(suffix[i])) return false;
-  }
-  return suffix[TempSuffixLength] == '\0';
 }
 
 int OpenInFolder(int dirFd, const char* name, int flags) {
@@ -140,21 +104,3 @@ bool FlushFolder(int dirFd) {
     EndIfSignalNoted();
   }
 }
-
-// Splits a path into its folder and its last name. False when there is no name.
-bool SplitPath(const char* path, char (&dir)[HostPathCapacity], char (&name)[TempNameCapacity]) {
-  const char* slash = std::strrchr(path, '/');
-  const char* base = slash == nullptr ? path : slash + 1;
-  const size_t baseLength = std::strlen(base);
-  if (baseLength == 0 || baseLength >= sizeof name) return false;
-  std::memcpy(name, base, baseLength + 1);
-  if (slash == nullptr) {
-    std::memcpy(dir, ".", 2);
-  } else {
-    const size_t dirLength = slash == path ? 1 : static_cast<size_t>(slash - path);
-    std::memcpy(dir, path, dirLength);
-    dir[dirLength] = '\0';
-  }
-  return true;
-}
-

@@ -12,7 +12,7 @@
 
 #include "host.h"
 #include "internal/faults.h"
-#include "internal/temps.h"
+#include "tempfiles.h"
 
 int LockWaitLimit = 5000;
 

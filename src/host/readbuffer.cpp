@@ -1,30 +1,18 @@
 // A read-only file read through one large buffer: records positioned to
 // explicitly cost no system call while they fall in the buffer.
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "host.h"
+#include "internal/platform.h"
 
 namespace {
 
 // Fills the buffer from offset with as much of the file as is there; returns
-// the errno of a read that failed (0 when the end was reached or the buffer filled).
-int FillBuffer(ReadBuffer& buffer, int64_t offset) {
+// the reason of a read that failed ("" when the end was reached or the buffer filled).
+const char* FillBuffer(ReadBuffer& buffer, int64_t offset) {
   buffer.Start = offset;
   buffer.Count = 0;
-  while (buffer.Count < sizeof buffer.Data) {
-    ssize_t got = pread(buffer.File.Fd, buffer.Data + buffer.Count, sizeof buffer.Data - buffer.Count,
-                        offset + static_cast<int64_t>(buffer.Count));
-    if (got < 0 && errno == EINTR) {
-      EndIfSignalNoted();
-      continue;
-    }
-    if (got < 0) return errno;
-    if (got == 0) break;
-    buffer.Count += static_cast<size_t>(got);
-  }
-  return 0;
+  const char* reason = "";
+  ReadAvailable(buffer.File, offset, buffer.Data, sizeof buffer.Data, buffer.Count, reason);
+  return reason;
 }
 
 // The size as last seen; a size that cannot be asked reads as -1, an empty file.
@@ -54,7 +42,7 @@ bool ReadBufferAtEnd(ReadBuffer& buffer) {
   const bool inside = buffer.Position >= buffer.Start &&
                       buffer.Position < buffer.Start + static_cast<int64_t>(buffer.Count);
   // A read that fails is not the end: the next read reports it.
-  if (!inside && FillBuffer(buffer, buffer.Position) != 0) return false;
+  if (!inside && FillBuffer(buffer, buffer.Position)[0] != '\0') return false;
   const int64_t found = buffer.Start + static_cast<int64_t>(buffer.Count);
   if (found <= buffer.Position) return true;
   buffer.Size = found;
@@ -70,9 +58,9 @@ IoResult ReadBufferView(ReadBuffer& buffer, int64_t offset, size_t count, const 
   bool inside = offset >= buffer.Start &&
                 offset + static_cast<int64_t>(count) <= buffer.Start + static_cast<int64_t>(buffer.Count);
   if (!inside) {
-    const int err = FillBuffer(buffer, offset);
-    if (buffer.Count < count && err != 0) {
-      return RecordFileFailure(buffer.File, DosReadFault, "reading: %s", HostReason(err));
+    const char* reason = FillBuffer(buffer, offset);
+    if (buffer.Count < count && reason[0] != '\0') {
+      return RecordFileFailure(buffer.File, DosReadFault, "reading: %s", reason);
     }
     if (buffer.Count < count) {
       return RecordShortRead(buffer.File, offset, count, buffer.Count);

@@ -1,0 +1,125 @@
+// The drive mapping file MUSTERLY.DRV: its lines, and the drives it maps
+// ahead of the drive links and the system's own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "host.h"
+#include "internal/drives.h"
+#include "pathrules.h"
+#include "scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A path written with '/' in the host's own spelling.
+std::string Native(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = HostSeparator;
+  }
+  return path;
+}
+
+int Map(const std::string& dosName, std::string& hostPath) {
+  char path[HostPathCapacity];
+  const IoResult result = MapDosName(dosName.data(), dosName.size(), false, path);
+  hostPath = result == DosOk ? path : "";
+  return result.Error;
+}
+
+}  // namespace
+
+TEST(DriveMapping, ReadsOneLinePerDriveAndRefusesALineThatIsNone) {
+  const struct Case {
+    const char* Name;
+    std::string Text;
+    char Drive;
+    DriveMapping Result;
+    std::string Folder;  // Mapped: the folder; Failed: a piece of the reason
+    int Line;
+  } cases[] = {
+      {"a plain line", "C: /board/c\n", 'c', DriveMapping::Mapped, "/board/c", 1},
+      {"letters in either case, tabs, CR LF, trailing separators",
+       "\xEF\xBB\xBF; the board's drives\r\n\r\n  d:\t\t/board/d//  \r\nC: /board/c\r\n", 'd', DriveMapping::Mapped,
+       "/board/d", 3},
+      {"a folder with blanks in it", "E: /my boards/e\n", 'e', DriveMapping::Mapped, "/my boards/e", 1},
+      {"the root stays itself", "F: /\n", 'f', DriveMapping::Mapped, "/", 1},
+      {"no line for the drive", "C: /board/c\n; D: /board/d\n", 'd', DriveMapping::None, "", 0},
+      {"an empty file", "", 'c', DriveMapping::None, "", 0},
+      {"no blank after the colon", "C: /board/c\nD:/board/d\n", 'c', DriveMapping::Failed, "is not a drive mapping", 2},
+      {"no folder", "C:   \n", 'c', DriveMapping::Failed, "is not a drive mapping", 1},
+      {"not a letter", "1: /board\n", 'c', DriveMapping::Failed, "is not a drive mapping", 1},
+      {"a drive twice", "C: /a\nc: /b\n", 'c', DriveMapping::Failed, "maps drive C: a second time (line 1 did)", 2},
+      {"a zero byte", std::string("C: /a\0b\n", 8), 'c', DriveMapping::Failed, "holds a zero byte", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MappedDrive mapped;
+    ASSERT_EQ(ParseDriveMapping(c.Text.data(), c.Text.size(), c.Drive, mapped), c.Result);
+    EXPECT_EQ(mapped.Line, c.Line);
+    if (c.Result == DriveMapping::Mapped) {
+      EXPECT_EQ(std::string(mapped.Folder), Native(c.Folder));
+    } else if (c.Result == DriveMapping::Failed) {
+      EXPECT_NE(std::string(mapped.Reason).find("line " + std::to_string(c.Line) + " of MUSTERLY.DRV " + c.Folder),
+                std::string::npos)
+          << mapped.Reason;
+    }
+  }
+}
+
+TEST(DriveMapping, AMappedDriveIsItsFolderAheadOfEverythingElse) {
+  ScratchFolder scratch;
+  WriteFileBytes("Board/TELEGARD/CONFIG.TG", "x");
+  WriteFileBytes("Other/TELEGARD/CONFIG.TG", "x");
+  WriteFileBytes("Board/Text/list.msg", "x");
+  // A drive link, where the system has them, loses to the mapping file.
+  if (DriveLinks) fs::create_symlink(scratch.Path + "/Other", "c:");
+  WriteFileBytes("musterly.drv", "; drives of the board\r\nC: " + scratch.Path + "/Board\r\nD: Board/Text\r\n");
+  std::string hostPath;
+  ASSERT_EQ(Map("C:\\TELEGARD\\config.tg", hostPath), DosOk);
+  EXPECT_EQ(hostPath, Native(scratch.Path + "/Board/TELEGARD/CONFIG.TG"));
+  ASSERT_EQ(Map("d:LIST.MSG", hostPath), DosOk);
+  EXPECT_EQ(hostPath, Native("Board/Text/list.msg"));
+  // A name without a drive letter never looks at the file.
+  ASSERT_EQ(Map("board\\text\\list.msg", hostPath), DosOk);
+  EXPECT_EQ(hostPath, Native("Board/Text/list.msg"));
+}
+
+TEST(DriveMapping, AFailureNamesTheLineOfTheMapping) {
+  ScratchFolder scratch;
+  WriteFileBytes("Board/TELEGARD/CONFIG.TG", "x");
+  const std::string here = fs::current_path().string();
+  const struct Case {
+    const char* Name;
+    std::string Text;
+    const char* DosName;
+    DosError Error;
+    std::string Line;  // the failure line from the host path on
+  } cases[] = {
+      {"the folder is not there", "C: Board\nD: Gone\n", "D:\\TELEGARD\\CONFIG.TG", DosPathNotFound,
+       Native(here + "/Gone") + ": the folder of drive D: (line 2 of MUSTERLY.DRV) is not there, or not a folder; "
+       "make the folder " + Native(here + "/Gone") + ", or correct line 2 of " + Native(here + "/MUSTERLY.DRV")},
+      {"a file inside the drive is not there", "C: Board\n", "C:\\TELEGARD\\USERS.DAT", DosFileNotFound,
+       Native(here + "/Board/TELEGARD/USERS.DAT") + ": no such file (drive C: from line 1 of MUSTERLY.DRV); "
+       "check the name, and the path that leads to it"},
+      {"a line that is no mapping", "C: Board\nD Board\n", "C:\\TELEGARD\\CONFIG.TG", DosPathNotFound,
+       Native(here + "/MUSTERLY.DRV") + ": line 2 of MUSTERLY.DRV is not a drive mapping (a drive letter and its "
+       "colon, blanks, then a folder); correct line 2 of " + Native(here + "/MUSTERLY.DRV") +
+       ": one line per drive, its letter and colon, blanks, then the folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes("MUSTERLY.DRV", c.Text);
+    std::string hostPath;
+    EXPECT_EQ(Map(c.DosName, hostPath), c.Error);
+    char line[FailureLineCapacity];
+    const size_t length = FormatFailureLine("musterly", line);
+    const std::string expected = std::string(" -> ") + c.Line + "\n";
+    const std::string shown(line, length);
+    ASSERT_GE(shown.size(), expected.size());
+    EXPECT_EQ(shown.substr(shown.size() - expected.size()), expected);
+  }
+}

@@ -12,20 +12,11 @@
 #include <vector>
 
 #include "consolestate.h"
-#include "host.h"
-#include "scratch.h"
-#include "testconsole.h"
+#include "consoletesting.h"
 
 #define ESC "\x1b"
 
 namespace {
-
-// The two kinds of program the console serves: one that writes on the normal
-// screen at any size and reads no keys, and a full-screen one of 80x25 with
-// raw keys on the alternate screen.
-// Neither names exit codes: the console's own are in force.
-constexpr ConsoleOptions Flowing = {false, false, 0, 0, nullptr};
-constexpr ConsoleOptions FullScreen = {true, true, 80, 25, "MUSTERLY Config"};
 
 // Text of a grid row (glyph bytes), trailing blanks cut.
 std::string RowText(int row) {
@@ -50,33 +41,6 @@ void OwnScreen(const ConsoleOptions& kind) {
   PresentConsole();
   ClearCapturedOutput();
 }
-
-// Runs the action and returns the exit code it ended the program with (-1: it did not).
-template <typename Action>
-int EndCode(Action action) {
-  try {
-    action();
-  } catch (const ProgramEnded& ended) {
-    return ended.Code;
-  }
-  return -1;
-}
-
-// Standard output goes to a file in a scratch folder while this lives.
-struct StdoutInScratch {
-  ScratchFolder Folder;
-  StdoutToFile Redirect{"stdout.txt"};
-  std::string Text() const { return ReadFileBytes(Folder.Path + "/stdout.txt"); }
-};
-
-class ConsoleTest : public ::testing::Test {
- protected:
-  void SetUp() override { SetEndHook(ThrowProgramEnded); }
-  void TearDown() override {
-    OpenMemoryConsole();
-    SetEndHook(nullptr);
-  }
-};
 
 TEST_F(ConsoleTest, StartsBlankInLightGreyOnBlack) {
   OpenMemoryConsole();
@@ -587,32 +551,6 @@ TEST_F(ConsoleTest, AWriteInterruptedByASignalThatEndsNothingGoesOn) {
   CloseConsole();
   InjectOutputFault(0, 0);
   EXPECT_EQ(out.Text(), ESC "[0mabc\r\nd" ESC "[0m" ESC "[?25h");
-}
-
-TEST_F(ConsoleTest, SignalsEndThroughTheCleanPath) {
-  struct Case {
-    int Signal;
-    int Code;
-    const char* Transcript;
-  };
-  const Case cases[] = {
-      {SIGINT, 255, "work^C\n"},
-      {SIGTERM, 128 + SIGTERM, "work\n"},
-      {SIGHUP, 128 + SIGHUP, "work\n"},
-      {SIGQUIT, 128 + SIGQUIT, "work\n"},
-      {SIGUSR1, 128 + SIGUSR1, "work\n"},
-      {SIGALRM, 128 + SIGALRM, "work\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(strsignal(c.Signal));
-    signal(c.Signal, SIG_DFL);
-    StdoutInScratch out;
-    ASSERT_TRUE(OpenConsole(Flowing));
-    PutText("work");
-    raise(c.Signal);
-    EXPECT_EQ(EndCode([] { PutText("more"); }), c.Code);
-    EXPECT_EQ(out.Text(), c.Transcript);
-  }
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
-// The console's POSIX roads, each tested on every Linux build whichever one
-// the build takes: the wake pipe with pipe2 and in steps, and the terminal
-// output's descriptor of its own through /proc and by the terminal's name.
+// The console on a POSIX system: each road tested on every Linux build
+// whichever one the build takes (the wake pipe with pipe2 and in steps, the
+// terminal output's descriptor of its own through /proc and by the
+// terminal's name), and the signals that end a run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "consoletesting.h"
 #include "posixstate.h"
 
 namespace {
@@ -126,5 +130,34 @@ TEST(PosixConsole, NoRoadTakesWhatIsNoTerminal) {
   close(fds[0]);
   close(fds[1]);
 }
+
+// Each signal that ends a run ends it through the one exit path, with the
+// interrupt's code or 128 + n, and the transcript still written.
+TEST_F(ConsoleTest, SignalsEndThroughTheCleanPath) {
+  struct Case {
+    int Signal;
+    int Code;
+    const char* Transcript;
+  };
+  const Case cases[] = {
+      {SIGINT, 255, "work^C\n"},
+      {SIGTERM, 128 + SIGTERM, "work\n"},
+      {SIGHUP, 128 + SIGHUP, "work\n"},
+      {SIGQUIT, 128 + SIGQUIT, "work\n"},
+      {SIGUSR1, 128 + SIGUSR1, "work\n"},
+      {SIGALRM, 128 + SIGALRM, "work\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.Signal));
+    signal(c.Signal, SIG_DFL);
+    StdoutInScratch out;
+    ASSERT_TRUE(OpenConsole(Flowing));
+    PutText("work");
+    raise(c.Signal);
+    EXPECT_EQ(EndCode([] { PutText("more"); }), c.Code);
+    EXPECT_EQ(out.Text(), c.Transcript);
+  }
+}
+
 
 }  // namespace

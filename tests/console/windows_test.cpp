@@ -1,0 +1,174 @@
+// The console on Windows: key events as DOS keys, UTF-8 cut into pieces for
+// the console's UTF-16 writes, the bytes a file or pipe takes, and the
+// console control events that end a run (the handler's thread included).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "consoletesting.h"
+#include "windowsstate.h"
+
+namespace {
+
+KEY_EVENT_RECORD Pressed(WORD virtualKey, WORD scan, wchar_t character, DWORD state = 0) {
+  KEY_EVENT_RECORD key = {};
+  key.bKeyDown = TRUE;
+  key.wRepeatCount = 1;
+  key.wVirtualKeyCode = virtualKey;
+  key.wVirtualScanCode = scan;
+  key.uChar.UnicodeChar = character;
+  key.dwControlKeyState = state;
+  return key;
+}
+
+std::vector<int> KeysOf(const KeyPress& press) { return std::vector<int>(press.Keys, press.Keys + press.Count); }
+
+TEST(WindowsConsole, KeyEventsArriveAsDosKeys) {
+  struct Case {
+    const char* Name;
+    KEY_EVENT_RECORD Key;
+    std::vector<int> Keys;
+  };
+  const Case cases[] = {
+      {"a letter", Pressed('A', 0x1E, L'a'), {'a'}},
+      {"Enter", Pressed(VK_RETURN, 0x1C, 13), {13}},
+      {"Ctrl-Enter's line feed is Enter", Pressed(VK_RETURN, 0x1C, 10, LEFT_CTRL_PRESSED), {13}},
+      {"Backspace", Pressed(VK_BACK, 0x0E, 8), {8}},
+      {"Ctrl-Backspace's DEL is Backspace", Pressed(VK_BACK, 0x0E, 127, LEFT_CTRL_PRESSED), {8}},
+      {"Escape with its character", Pressed(VK_ESCAPE, 0x01, 27), {27}},
+      {"Escape without one, as Wine gives it", Pressed(VK_ESCAPE, 0x01, 0), {27}},
+      {"a control letter as its byte", Pressed('A', 0x1E, 1, LEFT_CTRL_PRESSED), {1}},
+      {"a letter CP437 has, as its byte", Pressed(0, 0, L'\u00e9'), {0x82}},
+      {"a box line, as its byte", Pressed(0, 0, L'\u2500'), {0xC4}},
+      {"a character CP437 lacks", Pressed(0, 0, L'\u20ac'), {}},
+      {"a control byte's picture", Pressed(0, 0, L'\u263a'), {}},
+      {"half of a character beyond the basic plane", Pressed(0, 0, static_cast<wchar_t>(0xD83D)), {}},
+      {"Up by its scan code", Pressed(VK_UP, 0x48, 0, ENHANCED_KEY), {0, ScanUp}},
+      {"Up from the keypad, Num Lock off", Pressed(VK_UP, 0x48, 0, 0), {0, ScanUp}},
+      {"Up with no scan code, by its key", Pressed(VK_UP, 0, 0), {0, ScanUp}},
+      {"Page Down", Pressed(VK_NEXT, 0x51, 0, ENHANCED_KEY), {0, ScanPageDown}},
+      {"Home, Shift held", Pressed(VK_HOME, 0x47, 0, SHIFT_PRESSED), {0, ScanHome}},
+      {"F1", Pressed(VK_F1, 0x3B, 0), {0, ScanF1}},
+      {"F11 takes the DOS code", Pressed(VK_F11, 0x57, 0), {0, ScanF11}},
+      {"F12 takes the DOS code", Pressed(VK_F12, 0x58, 0), {0, ScanF12}},
+      {"Shift alone", Pressed(VK_SHIFT, 0x2A, 0, SHIFT_PRESSED), {}},
+      {"the Windows key", Pressed(VK_LWIN, 0x5B, 0, ENHANCED_KEY), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const KeyPress press = DecodeKeyEvent(c.Key);
+    EXPECT_EQ(KeysOf(press), c.Keys);
+    EXPECT_FALSE(press.Interrupt);
+  }
+}
+
+TEST(WindowsConsole, ReleasesAreNoKeysAndCtrlCIsTheInterrupt) {
+  KEY_EVENT_RECORD released = Pressed('A', 0x1E, L'a');
+  released.bKeyDown = FALSE;
+  EXPECT_EQ(DecodeKeyEvent(released).Count, 0);
+  EXPECT_FALSE(DecodeKeyEvent(released).Interrupt);
+  const KeyPress interrupt = DecodeKeyEvent(Pressed('C', 0x2E, 3, RIGHT_CTRL_PRESSED));
+  EXPECT_TRUE(interrupt.Interrupt);
+  EXPECT_EQ(interrupt.Count, 0);
+}
+
+TEST(WindowsConsole, PiecesNeverCutACharacter) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    size_t Limit;
+    size_t Length;
+  };
+  const Case cases[] = {
+      {"all of it when it fits", "ab\u2500", 8, 5},
+      {"ASCII where the limit falls", "abcdef", 4, 4},
+      {"back before a character of three bytes", "ab\u2500", 4, 2},
+      {"at the end of one just before the limit", "a\u00e9b", 3, 3},
+      {"back before a character of four bytes", "a\U0001F600", 3, 1},
+      {"bytes that are no UTF-8 where the limit falls", "\x80\x80\x80\x80\x80\x80", 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Utf8PieceLength(c.Bytes.data(), c.Bytes.size(), c.Limit), c.Length);
+  }
+}
+
+// A file and a pipe take the bytes as they are, however long: only a
+// console takes UTF-16.
+TEST(WindowsConsole, AFileOrAPipeTakesTheBytesThemselves) {
+  std::string text;
+  while (text.size() < 3 * WidePieceCapacity) text += "\u2500x\u00e9";
+  ScratchFolder folder;
+  const HANDLE file = CreateFileW(L"out.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(WriteUtf8ToHandle(file, text.data(), text.size()));
+  CloseHandle(file);
+  EXPECT_EQ(ReadFileBytes("out.txt"), text);
+
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 1 << 16));
+  EXPECT_TRUE(WriteUtf8ToHandle(writer, "\u2500 ok", 6));
+  char got[16] = {};
+  DWORD count = 0;
+  ASSERT_TRUE(ReadFile(reader, got, sizeof got, &count, nullptr));
+  EXPECT_EQ(std::string(got, count), "\u2500 ok");
+  CloseHandle(reader);
+  EXPECT_FALSE(WriteUtf8ToHandle(writer, "gone", 4)) << "a pipe whose reader has gone takes nothing";
+  CloseHandle(writer);
+}
+
+// Each control event a console sends ends the run through the one exit
+// path, with the exit code the same end has on a POSIX system.
+TEST_F(ConsoleTest, ControlEventsEndTheRunAsSignalsDo) {
+  struct Case {
+    const char* Name;
+    DWORD Event;
+    int Code;
+    const char* Transcript;
+  };
+  const Case cases[] = {
+      {"Ctrl-C", CTRL_C_EVENT, 255, "work^C\n"},
+      {"Ctrl-Break", CTRL_BREAK_EVENT, 255, "work^C\n"},
+      {"the console window closed", CTRL_CLOSE_EVENT, 128 + 1, "work\n"},
+      {"a logoff", CTRL_LOGOFF_EVENT, 128 + 15, "work\n"},
+      {"a shutdown", CTRL_SHUTDOWN_EVENT, 128 + 15, "work\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StdoutInScratch out;
+    ASSERT_TRUE(OpenConsole(Flowing));
+    PutText("work");
+    EXPECT_NE(NoteControlEvent(c.Event), 0);
+    EXPECT_EQ(EndCode([] { PutText("more"); }), c.Code);
+    EXPECT_EQ(out.Text(), c.Transcript);
+  }
+  EXPECT_EQ(NoteControlEvent(7), 0) << "an event no console sends is left to other handlers";
+  EXPECT_EQ(NotedSignal, 0);
+}
+
+// Windows calls the control handler on a thread of its own: its note wakes
+// a wait of the program's flow at once.
+TEST_F(ConsoleTest, AControlEventWakesAWait) {
+  StdoutInScratch out;
+  ASSERT_TRUE(OpenConsole(Flowing));
+  const HANDLE handler = CreateThread(
+      nullptr, 0,
+      [](void*) -> DWORD {
+        Sleep(50);
+        NoteControlEvent(CTRL_C_EVENT);
+        return 0;
+      },
+      nullptr, 0, nullptr);
+  ASSERT_NE(handler, nullptr);
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(EndCode([] { Pause(20000); }), 255);
+  EXPECT_LT(GetTickCount64() - start, 10000u);
+  WaitForSingleObject(handler, INFINITE);
+  CloseHandle(handler);
+  EXPECT_EQ(out.Text(), "^C\n");
+}
+
+}  // namespace

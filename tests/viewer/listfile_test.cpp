@@ -279,8 +279,18 @@ TEST(ViewedListTest, AListOverTheMappingLimitIsRefusedNeverCut) {
   EXPECT_FALSE(MapListFile(source, list, line));
   EXPECT_EQ(std::string(line), refused);
   EXPECT_EQ(list.Bytes, nullptr);
+}
 
-  // A file whose size reads 0 is read up to the limit, and refused past it.
+TEST(ViewedListTest, AFileWhoseSizeReadsZeroIsReadUpToTheMappingLimitAndRefusedPastIt) {
+  if (*Emulator() != '\0') {
+    GTEST_SKIP() << Emulator() << " makes /proc/self/maps up for the program it runs: a file of its true size";
+  }
+  struct LimitLowered {
+    LimitLowered() { Viewer.MappingLimit = 4096; }
+    ~LimitLowered() { Viewer.MappingLimit = LargestMapping; }
+  } lowered;
+  MappedList list;
+  FailureText line;
   const ListSource proc = SourceAt("/proc/self/maps");
   EXPECT_FALSE(MapListFile(proc, list, line));
   EXPECT_NE(std::string(line).find("/proc/self/maps: too large to be shown here: over the 4096 bytes this system "

@@ -7,9 +7,9 @@
 #     MUSTERLY.CFG;
 #   - the viewer on the sample board's list: the same first page, PgDn and
 #     End to the same last page, Home back, Ctrl-C ending it with 255.
-# Wine's console reads End only as ESC [ F (xterm's normal cursor keys), not
-# as ESC [ 4 ~, which tmux sends: End goes to the Windows viewer as those
-# bytes. Wine's console takes no notice of the terminal's size changes, so the
+# Wine's console reads Home and End only as ESC [ H and ESC [ F (xterm's
+# normal cursor keys), not as ESC [ 1 ~ and ESC [ 4 ~, which tmux sends:
+# they go to the Windows viewer as xterm's bytes. Wine's console takes no notice of the terminal's size changes, so the
 # small-window notice and the resize redraw are not driven here.
 # usage: windows_tmux.sh NATIVE_BUILD WIN_BUILD
 #   WIN_BUILD is the Windows build folder or a folder with the four .exe files
@@ -102,7 +102,7 @@ viewer() {
   capture "$WORK/$side-page1"
   tmx send-keys -t main NPage
   wait_text "Lines 25-48 of 48 "
-  tmx send-keys -t main Home
+  if [ "$side" = windows ]; then tmx send-keys -t main -H 1b 5b 48; else tmx send-keys -t main Home; fi
   wait_text "Lines 1-24 of 48 "
   if [ "$side" = windows ]; then tmx send-keys -t main -H 1b 5b 46; else tmx send-keys -t main End; fi
   wait_text "Lines 25-48 of 48 "

@@ -37,11 +37,32 @@ foreach(feature O_TMPFILE O_PATH AT_EMPTY_PATH GETRANDOM GETENTROPY PIPE2)
   endif()
 endforeach()
 # /proc/self/fd names an open descriptor (Linux): asked at run time, and
-# never with the fallbacks forced.
-if(MUSTERLY_FORCE_FALLBACKS)
+# never with the fallbacks forced nor on Windows.
+if(MUSTERLY_FORCE_FALLBACKS OR WIN32)
   add_compile_definitions(MUSTERLY_HAVE_PROC_FD=0)
 else()
   add_compile_definitions(MUSTERLY_HAVE_PROC_FD=1)
+endif()
+
+# The printf dialect of the host's own printf-style calls, for the compiler's
+# format checks: mingw-w64's C++ library formats with its own printf (the GNU
+# conversions, %zu and %lld among them), not with Windows' msvcrt.
+if(WIN32)
+  add_compile_definitions(MUSTERLY_PRINTF_FORMAT=gnu_printf)
+else()
+  add_compile_definitions(MUSTERLY_PRINTF_FORMAT=printf)
+endif()
+
+# On Windows the programs (and the test programs) sit side by side at the
+# top of the build folder, as they go into the package.
+if(WIN32)
+  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()
+
+# mingw-w64 keeps the checked string calls _FORTIFY_SOURCE makes in libssp,
+# linked statically as the rest of its runtime.
+if(WIN32)
+  link_libraries(ssp)
 endif()
 
 # The hardening a Debian package is expected to carry, where the linker takes it.

@@ -5,8 +5,6 @@
 // hand-made edge cases the tests use, or N generated ones. A folder that holds
 // any of those files already is left alone unless --force says otherwise.
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +15,7 @@
 #include <initializer_list>
 #include <strings.h>
 
+#include "boardfiles.h"
 #include "commandline.h"
 #include "list.h"
 #include "settings.h"
@@ -234,8 +233,7 @@ void WriteAll(int fd, const void* data, size_t count, const char* what) {
 // name is emptied and written anew, but a symbolic link in its place is not
 // followed to whatever it names.
 int CreateFile(const char* path) {
-  const int replace = Sample.Force ? O_TRUNC | O_NOFOLLOW : O_EXCL;
-  int fd = open(path, O_WRONLY | O_CREAT | replace | O_CLOEXEC, 0644);
+  const int fd = CreateBoardFile(path, Sample.Force);
   if (fd < 0) Fail(path);
   return fd;
 }
@@ -245,7 +243,7 @@ void CloseFile(int fd, const char* path) {
 }
 
 void MakeFolder(const char* path) {
-  if (mkdir(path, 0755) != 0 && errno != EEXIST) Fail(path);
+  if (!MakeBoardFolder(path)) Fail(path);
 }
 
 // The entry of folder whose name equals name without regard to case, the
@@ -411,7 +409,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (mkdir(dir, 0755) != 0 && errno != EEXIST) FailFolder();
+  if (!MakeBoardFolder(dir)) FailFolder();
   if (chdir(dir) != 0) FailFolder();
   MakeFolder("DATA");
   MakeFolder("TEXT");

@@ -71,10 +71,10 @@ void ExplainFailure();
 // it), the host path as far as the lookup got, and the reason (printf-style).
 // Returns the error with no place yet.
 IoResult RecordFailure(DosError error, const char* dosName, size_t dosLength, const char* hostPath,
-                       const char* reason, ...) __attribute__((format(printf, 5, 6)));
+                       const char* reason, ...) __attribute__((format(MUSTERLY_PRINTF_FORMAT, 5, 6)));
 // Replaces the hint of the failure just recorded (printf-style); each
 // recorded failure starts with the usual hint for its error number.
-void HintFailure(const char* hint, ...) __attribute__((format(printf, 1, 2)));
+void HintFailure(const char* hint, ...) __attribute__((format(MUSTERLY_PRINTF_FORMAT, 1, 2)));
 // The working folder ("." when it cannot be told).
 void CurrentFolder(char (&folder)[HostPathCapacity]);
 // Stores path made absolute against the working folder, for a line read far
@@ -166,7 +166,7 @@ struct HostFile {
 void NameFile(HostFile& file, const char* dosName, size_t dosLength);
 // Records a failure of an open file under the names it was opened by.
 IoResult RecordFileFailure(const HostFile& file, DosError error, const char* reason, ...)
-    __attribute__((format(printf, 3, 4)));
+    __attribute__((format(MUSTERLY_PRINTF_FORMAT, 3, 4)));
 
 // How a file is opened. Files are opened without blocking and must be regular:
 // a folder, FIFO, device or socket is denied (5), so a FIFO never holds a run

@@ -63,7 +63,7 @@ void WriteListLine(const ListSource& source, FailureText& line) {
 
 // Records a failure of the list file and writes its line; hint nullptr keeps
 // the host's usual hint for the error.
-__attribute__((format(printf, 5, 6))) void FailList(const ListSource& source, DosError error, const char* hint,
+__attribute__((format(MUSTERLY_PRINTF_FORMAT, 5, 6))) void FailList(const ListSource& source, DosError error, const char* hint,
                                                     FailureText& line, const char* reason, ...) {
   char text[sizeof LastFailure.Reason];
   va_list arguments;

@@ -1,0 +1,134 @@
+// Looking names up in the host's folders: the Windows side of mapping a DOS
+// name. Windows finds names without regard to case itself; the DOS rules
+// (the exact name first, else the smallest match in byte order, ASCII
+// letters folded) and the error numbers are the same as on every system.
+#include <cerrno>
+#include <cstring>
+
+#include "internal/platform.h"
+#include "windowsfiles.h"
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(const char* a, const char* b, size_t bLength) {
+  for (size_t i = 0; i < bLength; ++i) {
+    if (a[i] == '\0' || LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return a[bLength] == '\0';
+}
+
+// The lookup itself, with the reason of a result other than 0 and 2.
+DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
+                   char (&found)[256], bool& nameFailed, const char*& reason) {
+  char exact[HostPathCapacity];
+  if (dirLength + 1 + nameLength + 3 > sizeof exact || nameLength >= sizeof found) {
+    reason = "the path is too long";
+    return DosPathNotFound;
+  }
+  std::memcpy(exact, dir, dirLength);
+  size_t at = dirLength;
+  if (at > 0 && exact[at - 1] != '\\') exact[at++] = '\\';
+  const size_t folderLength = at;
+  std::memcpy(exact + at, name, nameLength);
+  exact[at + nameLength] = '\0';
+  const bool faulted = FaultDue(CallLookup);
+  if (!faulted && AttributesOf(exact) != INVALID_FILE_ATTRIBUTES) {
+    std::memcpy(found, name, nameLength);
+    found[nameLength] = '\0';
+    return DosOk;
+  }
+  const DWORD error = faulted ? ERROR_SUCCESS : GetLastError();
+  // Only a name that is not there is looked for in other cases; any other
+  // failure (a folder that may not be searched, a device error, a name the
+  // system refuses) is the lookup's answer.
+  if (faulted || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) {
+    nameFailed = true;
+    const WindowsFailure failure = faulted ? LastFailureOf(true, true) : WindowsFailure{DosErrorFromWindows(error, true), WindowsReason(error)};
+    reason = failure.Reason;
+    return failure.Error;
+  }
+  // Every entry of the folder, compared by the DOS rules.
+  exact[folderLength] = '*';
+  exact[folderLength + 1] = '\0';
+  wchar_t pattern[WidePathCapacity];
+  if (!ToWide(exact, pattern)) {
+    reason = "the path is no UTF-8 text";
+    return DosPathNotFound;
+  }
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = FindFirstFileW(pattern, &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD searchError = GetLastError();
+    if (searchError == ERROR_FILE_NOT_FOUND || searchError == ERROR_NO_MORE_FILES) return DosFileNotFound;
+    reason = searchError == ERROR_DIRECTORY ? "not a folder" : WindowsReason(searchError);
+    return DosErrorFromWindows(searchError, true);
+  }
+  bool any = false;
+  bool more = true;
+  while (more) {
+    char entryName[256];
+    if (FromWide(entry.cFileName, entryName, sizeof entryName) && SameIgnoringCase(entryName, name, nameLength) &&
+        (!any || std::strcmp(entryName, found) < 0)) {
+      std::memcpy(found, entryName, nameLength + 1);
+      any = true;
+    }
+    more = FindNextFileW(search, &entry) != 0;
+  }
+  // A folder that cannot be read to its end does not show that the name is missing.
+  const DWORD readError = GetLastError();
+  FindClose(search);
+  if (readError != ERROR_NO_MORE_FILES) {
+    reason = WindowsReason(readError);
+    return DosErrorFromWindows(readError, true);
+  }
+  return any ? DosOk : DosFileNotFound;
+}
+
+// The reparse point a symbolic link (or a junction) is.
+bool IsLinkAttributes(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+}  // namespace
+
+bool IsLink(const char* path) { return IsLinkAttributes(AttributesOf(path)); }
+
+bool IsFolder(const char* path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
+                       char (&found)[256], bool& nameFailed, const char*& reason) {
+  nameFailed = false;
+  reason = "";
+  return FindEntry(dir, dirLength, name, nameLength, found, nameFailed, reason);
+}
+
+bool IsAbsolutePath(const char* path) {
+  const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
+                     (path[2] == '\\' || path[2] == '/');
+  const bool share = (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+  return drive || share;
+}
+
+// The drive letters are never links here (pathrules.h): a link's text is
+// only ever asked for a drive link.
+void ReadLinkText(const char*, char (&target)[HostPathCapacity]) { target[0] = '\0'; }
+
+void CurrentFolder(char (&folder)[HostPathCapacity]) {
+  wchar_t wide[WidePathCapacity];
+  const DWORD length = GetCurrentDirectoryW(WidePathCapacity, wide);
+  if (length == 0 || length >= WidePathCapacity || !FromWide(wide, folder, sizeof folder)) std::memcpy(folder, ".", 2);
+}
+
+bool IdentifyPath(const char* path, FileIdentity& identity) {
+  // No access asked: the file is only looked at, whoever holds it open.
+  const HANDLE handle = OpenPath(path, 0, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = IdentifyHandle(handle, identity);
+  CloseHandle(handle);
+  return known;
+}

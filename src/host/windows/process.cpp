@@ -1,0 +1,48 @@
+// The process as Windows has it: standard output and error, the user, the
+// clock, and the note of a console event the fault seam stands in for.
+#include <cstdio>
+#include <cstring>
+
+#include "internal/platform.h"
+#include "windowsfiles.h"
+
+void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSignal) {
+  const HANDLE out = GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  size_t done = 0;
+  while (done < length) {
+    if (giveUpOnSignal && NotedSignal != 0) return;
+    const DWORD piece = static_cast<DWORD>(length - done < (1u << 20) ? length - done : 1u << 20);
+    DWORD put = 0;
+    if (!WriteFile(out, text + done, piece, &put, nullptr) || put == 0) return;
+    done += put;
+  }
+}
+
+// Windows has no signal for a closed pipe or a size limit: such a write
+// fails (ERROR_NO_DATA, ERROR_FILE_TOO_LARGE) and is the write fault already.
+void TakeWriteSignalsAsFailures() {}
+
+// A console event is only noted (by the console's control handler, on a
+// thread of its own); the fault seam notes it the same way.
+void DeliverFaultSignal(int signal) { NotedSignal = signal; }
+
+int64_t MonotonicNanoseconds() {
+  static LARGE_INTEGER frequency = {};
+  if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const int64_t seconds = now.QuadPart / frequency.QuadPart;
+  const int64_t rest = now.QuadPart % frequency.QuadPart;
+  return seconds * 1000000000 + rest * 1000000000 / frequency.QuadPart;
+}
+
+const char* UserName() {
+  static char name[256];
+  wchar_t wide[128];
+  DWORD length = 128;
+  if (!GetUserNameW(wide, &length) || !FromWide(wide, name, sizeof name) || name[0] == '\0') {
+    std::snprintf(name, sizeof name, "this user");
+  }
+  return name;
+}

@@ -1,0 +1,11 @@
+// What musterly-sample asks of the system to write a board: a new file and
+// a folder. One file per platform (posix/, windows/) answers it.
+#pragma once
+
+// Creates the file for writing its bytes as they are: never over a file that
+// is there already unless replace is set, and then a symbolic link in its
+// place is not followed. The descriptor, or -1 with errno.
+int CreateBoardFile(const char* path, bool replace);
+// Makes the folder; true when it is there afterwards (made now or before),
+// else false with errno.
+bool MakeBoardFolder(const char* path);

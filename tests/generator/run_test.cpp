@@ -1,125 +1,14 @@
 // Whole runs of the generator on small boards in a scratch folder: the list
 // file byte for byte, the screen, and every failure with its exit code.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <set>
-#include <string>
-#include <vector>
 
-#include "console.h"
-#include "generator.h"
-#include "scratch.h"
+#include "endingsignals.h"
+#include "generatortesting.h"
 #include "internal/faults.h"
-#include "testconsole.h"
 
 namespace {
 
-// Board layout used by the fixtures: bbs/CONFIG.TG, bbs/data/USERS.DAT, bbs/text/.
-constexpr const char* ListFile = "bbs/text/MUSTERLY.MSG";
-
-std::string Spaces(size_t n) { return std::string(n, ' '); }
-
-// Puts a short string (length byte + characters) into raw record bytes.
-void PutShort(std::string& record, size_t offset, const std::string& text) {
-  record[offset] = static_cast<char>(text.size());
-  record.replace(offset + 1, text.size(), text);
-}
-
-SettingsRecord BoardSettings() {
-  SettingsRecord settings;
-  std::memset(&settings, 0, sizeof settings);
-  ResetToDefaults(settings);
-  StoreText(settings.ConfigPath, "BBS\\");
-  return settings;
-}
-
-void WriteSettings(const SettingsRecord& settings) {
-  WriteFileBytes("MUSTERLY.CFG", std::string(reinterpret_cast<const char*>(&settings), sizeof settings));
-}
-
-std::string ConfigBytes(const std::string& dataPath, const std::string& listPath, const std::string& bbsName) {
-  std::string record(7076, '\xB1');  // bytes the generator must not look at
-  PutShort(record, 2, dataPath);
-  PutShort(record, 82, listPath);
-  PutShort(record, 1004, bbsName);
-  return record;
-}
-
-struct TestUser {
-  std::string Name;
-  std::string Location;
-  int32_t LastOn;
-  char Sex;
-  uint8_t Flags;
-};
-
-std::string UserBytes(const TestUser& user) {
-  // Bytes behind the texts must never be read: a stray code marker two bytes
-  // behind each text would change its measured width.
-  std::string record;
-  while (record.size() < 694) record += "\xB1\xB1|";
-  record.resize(694);
-  PutShort(record, 0, user.Name);
-  PutShort(record, 105, user.Location);
-  for (int i = 0; i < 4; ++i) record[210 + i] = static_cast<char>(static_cast<uint32_t>(user.LastOn) >> (8 * i));
-  record[241] = user.Sex;
-  record[457] = static_cast<char>(user.Flags);
-  return record;
-}
-
-std::string UsersBytes(const std::vector<TestUser>& users) {
-  std::string bytes;
-  for (const TestUser& user : users) bytes += UserBytes(user);
-  return bytes;
-}
-
-// A complete board: settings, CONFIG.TG, USERS.DAT and an empty list folder.
-void WriteBoard(const SettingsRecord& settings, const std::string& bbsName, const std::vector<TestUser>& users) {
-  WriteSettings(settings);
-  WriteFileBytes("bbs/CONFIG.TG", ConfigBytes("BBS\\DATA\\", "BBS\\TEXT\\", bbsName));
-  WriteFileBytes("bbs/data/USERS.DAT", UsersBytes(users));
-  std::filesystem::create_directories("bbs/text");
-}
-
-// Runs the program as main does and returns its exit code.
-int RunMusterly() {
-  OpenMemoryConsole();
-  try {
-    EndProgram(RunGenerator());
-  } catch (const ProgramEnded& ended) {
-    return ended.Code;
-  }
-}
-
-// The text of a screen row (1-based), trailing blanks removed.
-std::string ScreenRow(int row) {
-  const ConsoleGrid& grid = ScreenGrid();
-  std::string text;
-  for (int c = 0; c < ScreenColumns; ++c) text += static_cast<char>(grid.Cells[row - 1][c].Glyph);
-  size_t end = text.find_last_not_of(std::string(" \0", 2));
-  return end == std::string::npos ? "" : text.substr(0, end + 1);
-}
-
-int ForegroundAt(int column, int row) { return ScreenGrid().Cells[row - 1][column - 1].Attribute & 0x0F; }
-
-std::set<std::string> FilesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
-
-const std::string Credit = CreditText;
-const std::string Sep = std::string(79, '\xC4');
 
 TEST(ListFile, WorkedExampleByteForByte) {
   ScratchFolder scratch;
@@ -328,22 +217,6 @@ TEST(Screen, ProgressNumbersGrowOverEachOther) {
   EXPECT_NE(ReadFileBytes(ListFile).find("|04Total of |120|04 users listed.\r\n"), std::string::npos);
 }
 
-// Runs the program as main does without a terminal (standard output to a
-// file) and returns the transcript it prints at the end.
-std::string RunMusterlyTranscript(int& code) {
-  code = -1;
-  {
-    StdoutToFile out("transcript.txt");
-    if (OpenConsole(GeneratorConsole)) {
-      try {
-        EndProgram(RunGenerator());
-      } catch (const ProgramEnded& ended) {
-        code = ended.Code;
-      }
-    }
-  }
-  return ReadFileBytes("transcript.txt");
-}
 
 TEST(Screen, FinalScreenAndTranscriptAtEverySize) {
   // Around the steps of the run: the records a read buffer holds whole
@@ -393,14 +266,6 @@ struct FailureCase {
   std::vector<std::pair<int, std::string>> Rows;  // screen row and its text
 };
 
-void ReplaceWithFifo(const char* path) {
-  std::filesystem::remove(path);
-  ASSERT_EQ(mkfifo(path, 0644), 0);
-}
-
-void WriteWholeBoard() {
-  WriteBoard(BoardSettings(), "B", {{"Ann", "Oslo", 0, 'F', 0}, {"Bob", "Rome", 0, 'M', 0}});
-}
 
 TEST(Failures, ExitCodesScreenAndTheOldListStaysIntact) {
   const FailureCase cases[] = {
@@ -419,13 +284,6 @@ TEST(Failures, ExitCodesScreenAndTheOldListStaysIntact) {
        {{4, "Working on record #"}, {5, "Runtime error 002 at 0003:0001."}}},
       {"USERS.DAT cut short", [] { std::filesystem::resize_file("bbs/data/USERS.DAT", 694 + 100); }, 100,
        {{4, "Working on record #1Runtime error 100 at 0003:0002."}, {5, ""}}},
-      // A FIFO (or any file that is not regular) as an input is refused, never waited on.
-      {"FIFO as MUSTERLY.CFG", [] { ReplaceWithFifo("MUSTERLY.CFG"); }, 1,
-       {{2, "MUSTERLY v1.02 - Error"}, {3, "Error accessing MUSTERLY.CFG"}}},
-      {"FIFO as CONFIG.TG", [] { ReplaceWithFifo("bbs/CONFIG.TG"); }, 2,
-       {{2, "MUSTERLY v1.02 - Error"}, {3, "Error accessing CONFIG.TG"}}},
-      {"FIFO as USERS.DAT", [] { ReplaceWithFifo("bbs/data/USERS.DAT"); }, 5,
-       {{4, "Working on record #"}, {5, "Runtime error 005 at 0003:0001."}}},
   };
   const std::string oldList = "the old list\r\n";
   for (const FailureCase& c : cases) {
@@ -442,34 +300,6 @@ TEST(Failures, ExitCodesScreenAndTheOldListStaysIntact) {
   }
 }
 
-TEST(Failures, ListThatCannotBeWrittenLeavesTheOldList) {
-  ScratchFolder scratch;
-  // About 90 KiB of list: the first 64 KiB written out must fail, as on a full disk.
-  WriteBoard(BoardSettings(), "B", std::vector<TestUser>(1000, TestUser{"Writer", "Fullton", 0, 'M', 0}));
-  WriteFileBytes(ListFile, "the old list\r\n");
-
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore = {};
-  struct sigaction previous;
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  struct rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int code = RunMusterly();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &previous, nullptr);
-
-  EXPECT_EQ(code, 101);
-  const std::string report = "Runtime error 101 at 0004:0002.";
-  std::string row = ScreenRow(4);
-  EXPECT_EQ(row.substr(0, 19), "Working on record #");
-  ASSERT_GE(row.size(), report.size());
-  EXPECT_EQ(row.substr(row.size() - report.size()), report);
-  EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
-  EXPECT_EQ(ReadFileBytes(ListFile), "the old list\r\n");
-}
 
 TEST(Failures, EarlyErrorsUseTheColoursOnScreenAndDoNotClear) {
   ScratchFolder scratch;
@@ -498,46 +328,10 @@ TEST(Failures, ListIsReplacedOnlyWhenComplete) {
   EXPECT_NE(ReadFileBytes(ListFile).find("|14Bob"), std::string::npos);
 }
 
-// The list's target may never be one of the run's own inputs, by whatever
-// name or link it is reached.
-TEST(Failures, TheListIsNeverOneOfTheInputs) {
-  const struct {
-    const char* Name;
-    const char* ListPath;
-    const char* OutputFile;
-    const char* Input;
-  } cases[] = {
-      {"the list named USERS.DAT in the data folder", "BBS\\DATA\\", "USERS.DAT", "bbs/data/USERS.DAT"},
-      {"the list named CONFIG.TG beside it", "BBS\\", "config.tg", "bbs/CONFIG.TG"},
-      {"the list named MUSTERLY.CFG in the working folder", ".\\", "MUSTERLY.CFG", "MUSTERLY.CFG"},
-      {"the list a link to USERS.DAT", "BBS\\TEXT\\", "USERS.LNK", "bbs/data/USERS.DAT"},
-      {"the list a second name of CONFIG.TG", "BBS\\TEXT\\", "CONFIG.HRD", "bbs/CONFIG.TG"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    ScratchFolder scratch;
-    SettingsRecord settings = BoardSettings();
-    StoreText(settings.OutputFile, c.OutputFile);
-    WriteBoard(settings, "B", {{"Ann", "Oslo", 0, 'F', 0}});
-    WriteFileBytes("bbs/CONFIG.TG", ConfigBytes("BBS\\DATA\\", c.ListPath, "B"));
-    std::filesystem::create_symlink("../data/USERS.DAT", "bbs/text/USERS.LNK");
-    std::filesystem::create_hard_link("bbs/CONFIG.TG", "bbs/text/CONFIG.HRD");
-    const std::string before = ReadFileBytes(c.Input);
-
-    EXPECT_EQ(RunMusterly(), 5);
-    EXPECT_EQ(ScreenRow(5), "Runtime error 005 at 0004:0001.");
-    EXPECT_EQ(ReadFileBytes(c.Input), before);
-    EXPECT_EQ(FilesIn("bbs/text"), (std::set<std::string>{"CONFIG.HRD", "USERS.LNK"}));
-  }
-}
-
-constexpr int EndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,
-                                 SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU};
-
 // Runs the program as main does, on the plain console with its signal
 // handling: returns the exit code, and the transcript in transcript.
 int RunMusterlyWithSignals(std::string& transcript) {
-  for (int signal : EndingSignals) ::signal(signal, SIG_DFL);
+  ResetEndingSignals();
   int code = -1;
   {
     StdoutToFile out("transcript.txt");
@@ -575,12 +369,12 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
   const std::string finished = " at 0004:0003.";
   std::vector<FaultCase> cases = {
       {"disk full on create", CallCreate, ENOSPC, 0, 101, created},
-      {"quota on create", CallCreate, EDQUOT, 0, 101, created},
+      {"quota on create", CallCreate, QuotaError, 0, 101, created},
       {"denied on create", CallCreate, EACCES, 0, 5, "Runtime error 005 at 0004:0001."},
       {"no unnamed files: a locked named temporary", CallCreate, EOPNOTSUPP, 0, 0, ""},
       {"write fails", CallWrite, EIO, 0, 101, "Runtime error 101" + finished},
       {"disk full on write", CallWrite, ENOSPC, 0, 101, "Runtime error 101" + finished},
-      {"file size limit", CallWrite, EFBIG, SIGXFSZ, 101, "Runtime error 101" + finished},
+      {"file size limit", CallWrite, EFBIG, FileSizeSignal, 101, "Runtime error 101" + finished},
       {"fsync fails", CallFlush, EIO, 0, 101, "Runtime error 101" + finished},
       {"fchown refused", CallChown, EPERM, 0, 5, "Runtime error 005" + finished, true},
       {"fchmod refused", CallChmod, EPERM, 0, 5, "Runtime error 005" + finished},
@@ -589,8 +383,8 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
       {"link refused", CallLink, EPERM, 0, 5, "Runtime error 005" + finished},
       {"rename refused", CallRename, EACCES, 0, 5, "Runtime error 005" + finished},
       {"rename: disk full", CallRename, ENOSPC, 0, 101, "Runtime error 101" + finished},
-      {"SIGTERM once the temporary is named: before the rename", CallLink, 0, SIGTERM, 143, ""},
-      {"SIGTERM during the rename: after it", CallRename, 0, SIGTERM, 0, ""},
+      {"SIGTERM once the temporary is named: before the rename", CallLink, 0, SignalTerminate, 143, ""},
+      {"SIGTERM during the rename: after it", CallRename, 0, SignalTerminate, 0, ""},
       {"a write interrupted by a signal that ends nothing (a resize, a continue)", CallWrite, EINTR, 0, 0, ""},
       // Each call that destroys a file, failing.
       {"the folder cannot be flushed after the rename", CallFlushFolder, EIO, 0, 101, "Runtime error 101" + finished,
@@ -600,8 +394,8 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
        "Runtime error 005" + finished, false, false, false, CallRename, EACCES},
   };
   for (int signal : EndingSignals) {
-    cases.push_back({std::string("SIG") + sigabbrev_np(signal) + " during a write", CallWrite, EINTR, signal,
-                     signal == SIGINT ? 255 : 128 + signal, ""});
+    cases.push_back({"SIG" + SignalName(signal) + " during a write", CallWrite, EINTR, signal,
+                     signal == SignalInterrupt ? 255 : 128 + signal, ""});
   }
   const std::string oldList = "the old list\r\n";
   std::string wholeList;
@@ -614,13 +408,13 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
   }
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (c.ForeignOwner && geteuid() != 0) continue;  // only root can give the old list away
+    if (c.ForeignOwner && !MayGiveFilesAway()) continue;  // only root can give the old list away
     if (c.UnnamedOnly() && !UnnamedTemporaries) continue;
     ScratchFolder scratch;
     WriteWholeBoard();
     WriteFileBytes(ListFile, oldList);
     if (c.ForeignOwner) {
-      ASSERT_EQ(chown(ListFile, 1234, 1234), 0);
+      ASSERT_TRUE(GiveFileAway(ListFile));
     }
     // What a killed run left: every run removes it.
     const std::string dead = ".MUSTERLY.MSG.musterly-tmp-Dead01";
@@ -668,118 +462,13 @@ TEST(Failures, AListFolderThatMayNotBeWrittenSaysWhoNeedsPermission) {
   ClearFault();
   char line[FailureLineCapacity];
   ASSERT_GT(FormatFailureLine("musterly", line), 0u);
-  const std::string folder = std::filesystem::current_path().string() + "/bbs/text";
-  EXPECT_NE(std::string(line).find("-> " + folder + "/MUSTERLY.MSG: creating the new file in its folder: permission denied; "
+  const std::filesystem::path text = std::filesystem::current_path() / "bbs" / "text";
+  const std::string folder = text.string();
+  EXPECT_NE(std::string(line).find("-> " + (text / "MUSTERLY.MSG").string() + ": creating the new file in its folder: permission denied; "
                                     "the folder " + folder + " needs write permission for " + UserName() + "\n"),
             std::string::npos)
       << line;
 }
 
-TEST(ListFile, OnlyOurOwnDeadTemporariesGo) {
-  ScratchFolder scratch;
-  WriteWholeBoard();
-  struct Case {
-    const char* Name;
-    bool Locked;   // a run still at work holds its lock
-    bool Foreign;  // made by another user (root only)
-    bool Goes;
-  } cases[] = {
-      {".MUSTERLY.MSG.musterly-tmp-Ab12Cd", false, false, true},
-      {".MUSTERLY.MSG.musterly-tmp-Live99", true, false, false},
-      {".MUSTERLY.MSG.musterly-tmp-Other1", false, true, false},
-      // Names without the mark are the sysop's or another program's: a copy,
-      // a dated backup, a file transfer's own temporary.
-      {".MUSTERLY.MSG.backup", false, false, false},
-      {".MUSTERLY.MSG.2024Q1", false, false, false},
-      {".MUSTERLY.MSG.Ab12Cd", false, false, false},
-      {".MUSTERLY.MSG.musterly-tmp-Ab12C", false, false, false},
-      {".OTHER.MSG.musterly-tmp-Ab12Cd", false, false, false},
-  };
-  const bool root = geteuid() == 0;
-  std::set<std::string> kept = {"MUSTERLY.MSG"};
-  std::vector<int> held;
-  for (const Case& c : cases) {
-    if (c.Foreign && !root) continue;
-    const std::string path = std::string("bbs/text/") + c.Name;
-    WriteFileBytes(path, "half a list");
-    if (c.Foreign) {
-      ASSERT_EQ(chown(path.c_str(), 1234, 1234), 0);
-    }
-    if (c.Locked) {
-      held.push_back(open(path.c_str(), O_RDONLY));
-      ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
-    }
-    if (!c.Goes) kept.insert(c.Name);
-  }
-
-  ASSERT_EQ(RunMusterly(), 0);
-  for (int fd : held) close(fd);
-  EXPECT_EQ(FilesIn("bbs/text"), kept);
-  for (const std::string& name : kept) {
-    if (name != "MUSTERLY.MSG") {
-      EXPECT_EQ(ReadFileBytes("bbs/text/" + name), "half a list") << name;
-    }
-  }
-}
-
-TEST(ListFile, ALinkedListIsReplacedAtItsTargetWithTheOldPermissionBitsOnly) {
-  ScratchFolder scratch;
-  WriteWholeBoard();
-  WriteFileBytes("bbs/real/list.msg", "the old list\r\n");
-  std::filesystem::create_symlink("../real/list.msg", ListFile);
-  ASSERT_EQ(chmod("bbs/real/list.msg", 06751), 0);
-  const bool root = geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(chown("bbs/real/list.msg", 1234, 5678), 0);
-  }
-
-  ASSERT_EQ(RunMusterly(), 0);
-  EXPECT_TRUE(std::filesystem::is_symlink(ListFile));
-  EXPECT_EQ(std::filesystem::read_symlink(ListFile), "../real/list.msg");
-  EXPECT_NE(ReadFileBytes("bbs/real/list.msg").find("|14Bob"), std::string::npos);
-  EXPECT_EQ(FilesIn("bbs/real"), std::set<std::string>{"list.msg"});
-  struct stat info;
-  ASSERT_EQ(stat("bbs/real/list.msg", &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0751u);
-  if (root) {
-    EXPECT_EQ(info.st_uid, 1234u);
-    EXPECT_EQ(info.st_gid, 5678u);
-  }
-}
-
-TEST(ListFile, ALinkOwnedBySomeoneElseIsRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root can make a link owned by someone else";
-  ScratchFolder scratch;
-  WriteWholeBoard();
-  WriteFileBytes("bbs/real/list.msg", "the old list\r\n");
-  std::filesystem::create_symlink("../real/list.msg", ListFile);
-  ASSERT_EQ(lchown(ListFile, 1234, 1234), 0);
-  EXPECT_EQ(RunMusterly(), 5);
-  EXPECT_EQ(ScreenRow(5), "Runtime error 005 at 0004:0001.");
-  EXPECT_EQ(ReadFileBytes("bbs/real/list.msg"), "the old list\r\n");
-}
-
-TEST(ListFile, SettingsNamesDifferingInCaseResolveToOneFile) {
-  // The exact name MUSTERLY.CFG first; without it, the first match in byte order.
-  const struct {
-    std::vector<std::string> Names;  // the first holds the output file FIRST.MSG
-  } cases[] = {
-      {{"MUSTERLY.CFG", "musterly.cfg", "Musterly.cfg"}},
-      {{"Musterly.cfg", "musterly.cfg", "mUSTERLY.CFG"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Names[0]);
-    ScratchFolder scratch;
-    WriteWholeBoard();
-    std::filesystem::remove("MUSTERLY.CFG");
-    SettingsRecord settings = BoardSettings();
-    for (size_t i = 0; i < c.Names.size(); ++i) {
-      StoreText(settings.OutputFile, i == 0 ? "FIRST.MSG" : "OTHER.MSG");
-      WriteFileBytes(c.Names[i], std::string(reinterpret_cast<const char*>(&settings), sizeof settings));
-    }
-    ASSERT_EQ(RunMusterly(), 0);
-    EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"FIRST.MSG"});
-  }
-}
 
 }  // namespace

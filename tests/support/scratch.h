@@ -3,14 +3,13 @@
 #pragma once
 
 #include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "host.h"
@@ -27,8 +26,16 @@ struct ScratchFolder {
   std::string Path;
   std::string OldDir;
   ScratchFolder() {
-    char name[] = "/tmp/musterly-test-XXXXXX";
-    Path = mkdtemp(name);
+    // A fresh name in the system's temporary folder (/tmp, or the user's Temp on Windows).
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (;;) {
+      const std::filesystem::path candidate = base / ("musterly-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) {
+        Path = candidate.string();
+        break;
+      }
+    }
     OldDir = std::filesystem::current_path().string();
     std::filesystem::current_path(Path);
     SetEndHook(ThrowProgramEnded);
@@ -37,8 +44,22 @@ struct ScratchFolder {
     std::filesystem::current_path(OldDir);
     std::error_code ignored;
     std::filesystem::permissions(Path, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(Path, ignored);
+    RemoveTree(Path);
     SetEndHook(nullptr);
+  }
+  // Removes the folder and all in it, going on past what cannot go: a file
+  // a run left open stays on Windows until the process ends.
+  static void RemoveTree(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    for (std::filesystem::directory_iterator entry(folder, ignored), end; !ignored && entry != end;
+         entry.increment(ignored)) {
+      if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
+        RemoveTree(entry->path());
+      } else {
+        std::filesystem::remove(entry->path(), ignored);
+      }
+    }
+    std::filesystem::remove(folder, ignored);
   }
 };
 
@@ -56,13 +77,21 @@ inline std::string ReadFileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Files opened by descriptor take every byte as it is (Windows would
+// otherwise turn line feeds into CR LF).
+#ifdef O_BINARY
+constexpr int BinaryMode = O_BINARY;
+#else
+constexpr int BinaryMode = 0;
+#endif
+
 // Standard output goes to the file at path (created or emptied) while this lives.
 struct StdoutToFile {
   int Saved;
   explicit StdoutToFile(const char* path) {
     std::fflush(stdout);
     Saved = dup(STDOUT_FILENO);
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | BinaryMode, 0644);
     dup2(fd, STDOUT_FILENO);
     close(fd);
   }

@@ -34,16 +34,13 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
   std::memcpy(exact + at, name, nameLength);
   exact[at + nameLength] = '\0';
   const bool faulted = FaultDue(CallLookup);
-  if (!faulted && AttributesOf(exact) != INVALID_FILE_ATTRIBUTES) {
-    std::memcpy(found, name, nameLength);
-    found[nameLength] = '\0';
-    return DosOk;
-  }
-  const DWORD error = faulted ? ERROR_SUCCESS : GetLastError();
-  // Only a name that is not there is looked for in other cases; any other
-  // failure (a folder that may not be searched, a device error, a name the
-  // system refuses) is the lookup's answer.
-  if (faulted || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) {
+  const bool exists = !faulted && AttributesOf(exact) != INVALID_FILE_ATTRIBUTES;
+  const DWORD error = faulted || exists ? ERROR_SUCCESS : GetLastError();
+  // Only a name that is there in some case, or not there at all, is looked
+  // for among the folder's entries; any other failure (a folder that may not
+  // be searched, a device error, a name the system refuses) is the lookup's
+  // answer.
+  if (faulted || (!exists && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) {
     nameFailed = true;
     const WindowsFailure failure = faulted ? LastFailureOf(true, true) : WindowsFailure{DosErrorFromWindows(error, true), WindowsReason(error)};
     reason = failure.Reason;
@@ -65,20 +62,29 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
     reason = searchError == ERROR_DIRECTORY ? "not a folder" : WindowsReason(searchError);
     return DosErrorFromWindows(searchError, true);
   }
+  // The entry as the folder spells it: the exact name when it is there,
+  // else the smallest match in byte order.
   bool any = false;
+  bool spelled = false;
   bool more = true;
-  while (more) {
+  while (more && !spelled) {
     char entryName[256];
-    if (FromWide(entry.cFileName, entryName, sizeof entryName) && SameIgnoringCase(entryName, name, nameLength) &&
-        (!any || std::strcmp(entryName, found) < 0)) {
-      std::memcpy(found, entryName, nameLength + 1);
+    if (FromWide(entry.cFileName, entryName, sizeof entryName) && SameIgnoringCase(entryName, name, nameLength)) {
+      spelled = std::memcmp(entryName, name, nameLength) == 0;
+      if (spelled || !any || std::strcmp(entryName, found) < 0) std::memcpy(found, entryName, nameLength + 1);
       any = true;
     }
     more = FindNextFileW(search, &entry) != 0;
   }
   // A folder that cannot be read to its end does not show that the name is missing.
-  const DWORD readError = GetLastError();
+  const DWORD readError = spelled ? ERROR_NO_MORE_FILES : GetLastError();
   FindClose(search);
+  // A name the system finds that no entry spells (a device, a short 8.3 name) is kept as written.
+  if (!any && exists) {
+    std::memcpy(found, name, nameLength);
+    found[nameLength] = '\0';
+    return DosOk;
+  }
   if (readError != ERROR_NO_MORE_FILES) {
     reason = WindowsReason(readError);
     return DosErrorFromWindows(readError, true);

@@ -311,8 +311,8 @@ inline uint8_t* ReplaceRoomEnd(ReplaceFile& file) { return file.Data + sizeof fi
 // over the target with the signals held back: a signal noted before the
 // rename ends the run with the old target in place; once renamed, the outcome
 // is settled. On Windows the rename is written through to the disk, and a
-// target another program holds open without sharing its deletion is a
-// sharing violation (32), the old file kept whole.
+// target another program holds open (Windows replaces no open file, even
+// one shared for deleting) is a sharing violation (32), the old file kept whole.
 IoResult CommitReplace(ReplaceFile& file);
 // Removes the temporary file; safe to call twice and from EndProgram.
 void AbandonReplace(ReplaceFile& file);

@@ -73,9 +73,10 @@ void CloseHandleNumber(int& number) {
   number = -1;
 }
 
-// True when another program holds the file open without sharing its deletion.
-bool HeldWithoutDeleteSharing(const char* path) {
-  const HANDLE handle = OpenPath(path, DELETE, ShareAll, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+// True when another program holds the file open: it will not open with no
+// sharing at all.
+bool HeldOpen(const char* path) {
+  const HANDLE handle = OpenPath(path, DELETE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle != INVALID_HANDLE_VALUE) {
     CloseHandle(handle);
     return false;
@@ -193,9 +194,10 @@ IoResult CommitReplace(::ReplaceFile& file) {
     RemoveExitStep(AbandonActiveReplace);
   } else {
     const WindowsFailure failure = LastFailureOf(faulted, true);
-    // Windows refuses to replace a file another program holds open without
-    // sharing its deletion: that program's hold, not a permission.
-    if (!faulted && HeldWithoutDeleteSharing(file.File.Path)) {
+    // Windows refuses to replace a file another program holds open (without
+    // sharing its deletion, and with it too unless the volume renames the
+    // POSIX way): that program's hold, not a permission.
+    if (!faulted && HeldOpen(file.File.Path)) {
       const IoResult held = RecordFileFailure(file.File, DosSharingViolation,
                                               "another program holds the old file open; it is kept whole");
       return held;

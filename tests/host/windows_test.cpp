@@ -1,0 +1,138 @@
+// What only the host's Windows back end does: a list another program holds
+// open, the sweep of dead temporaries told by their open, a new file that
+// never replaces one, and Windows' own error numbers for a failed open.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "host.h"
+#include "scratch.h"
+#include "hostwindows.h"
+
+namespace {
+
+std::set<std::string> FilesHere() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Opens the file as another program would, sharing only what is given.
+HANDLE HoldOpen(const char* path, DWORD share) {
+  return CreateFileA(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+ReplaceFile List;
+
+// Windows replaces no file another program holds open: the commit reports
+// the hold (32), the old list stays whole and no temporary is left.
+TEST(WindowsHost, AListAnotherProgramHoldsOpenIsASharingViolationAndStaysWhole) {
+  ScratchFolder scratch;
+  WriteFileBytes("LIST.MSG", "the old list\r\n");
+  const struct {
+    const char* Name;
+    DWORD Share;
+    int Error;
+  } cases[] = {
+      {"held sharing reading only", FILE_SHARE_READ, DosSharingViolation},
+      {"held sharing reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE, DosSharingViolation},
+      {"held sharing deletion too", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, DosSharingViolation},
+      {"held by nobody", 0, DosOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes("LIST.MSG", "the old list\r\n");
+    const HANDLE other = c.Error == DosOk ? INVALID_HANDLE_VALUE : HoldOpen("LIST.MSG", c.Share);
+    ASSERT_TRUE(c.Error == DosOk || other != INVALID_HANDLE_VALUE);
+    ASSERT_EQ(BeginReplace("list.msg", 8, List), DosOk);
+    ASSERT_EQ(AppendReplace(List, "the new list\r\n", 14), DosOk);
+    EXPECT_EQ(CommitReplace(List).Error, c.Error);
+    AbandonReplace(List);
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+    EXPECT_EQ(ReadFileBytes("LIST.MSG"), c.Error == DosOk ? "the new list\r\n" : "the old list\r\n");
+    EXPECT_EQ(FilesHere(), std::set<std::string>{"LIST.MSG"});
+  }
+}
+
+TEST(WindowsHost, TheSweepTakesOnlyMarkedTemporariesNobodyHoldsOpen) {
+  ScratchFolder scratch;
+  WriteFileBytes("LIST.MSG", "the old list\r\n");
+  const struct {
+    const char* Name;
+    bool Held;  // a live run (or anyone) holds it open
+    bool Goes;
+  } cases[] = {
+      {".LIST.MSG.musterly-tmp-Ab12Cd", false, true},
+      {".LIST.MSG.musterly-tmp-Live99", true, false},
+      {".LIST.MSG.backup", false, false},
+      {".LIST.MSG.musterly-tmp-Ab12C", false, false},
+      {".OTHER.MSG.musterly-tmp-Ab12Cd", false, false},
+  };
+  std::set<std::string> kept = {"LIST.MSG"};
+  HANDLE held[sizeof cases / sizeof cases[0]];
+  int heldCount = 0;
+  for (const auto& c : cases) {
+    WriteFileBytes(c.Name, "half a list");
+    // A live run's temporary is shared for reading and deleting only.
+    if (c.Held) held[heldCount++] = HoldOpen(c.Name, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    if (!c.Goes) kept.insert(c.Name);
+  }
+  ASSERT_EQ(BeginReplace("LIST.MSG", 8, List), DosOk);
+  AbandonReplace(List);
+  for (int i = 0; i < heldCount; ++i) CloseHandle(held[i]);
+  EXPECT_EQ(FilesHere(), kept);
+  for (const std::string& name : kept) {
+    if (name != "LIST.MSG") {
+      EXPECT_EQ(ReadFileBytes(name), "half a list") << name;
+    }
+  }
+}
+
+TEST(WindowsHost, CreateWholeFileNeverReplacesAFile) {
+  ScratchFolder scratch;
+  for (const char* existing : {"NEW.CFG", "new.cfg"}) {
+    SCOPED_TRACE(existing);
+    WriteFileBytes(existing, "the sysop's own bytes");
+    const IoResult result = CreateWholeFile("NEW.CFG", 7, "87 bytes", 8, 0x00050001, 0x00050002);
+    EXPECT_EQ(result.Error, DosAccessDenied);
+    EXPECT_EQ(result.Place, 0x00050001u);
+    EXPECT_EQ(ReadFileBytes(existing), "the sysop's own bytes");
+    EXPECT_EQ(FilesHere(), std::set<std::string>{existing});
+    std::filesystem::remove(existing);
+  }
+  EXPECT_EQ(CreateWholeFile("NEW.CFG", 7, "87 bytes", 8, 0x00050001, 0x00050002), DosOk);
+  EXPECT_EQ(ReadFileBytes("NEW.CFG"), "87 bytes");
+  EXPECT_EQ(FilesHere(), std::set<std::string>{"NEW.CFG"});
+}
+
+TEST(WindowsHost, AFailedOpenGivesWindowsOwnDosNumbers) {
+  ScratchFolder scratch;
+  WriteFileBytes("DATA\\USERS.DAT", "users");
+  WriteFileBytes("READONLY.CFG", "settings");
+  SetFileAttributesA("READONLY.CFG", FILE_ATTRIBUTE_READONLY);
+  const struct {
+    const char* Name;
+    OpenMode Mode;
+    int Error;
+  } cases[] = {
+      {"data\\users.dat", OpenMode::Read, DosOk},
+      {"DATA\\MISSING.DAT", OpenMode::Read, DosFileNotFound},
+      {"NOWHERE\\USERS.DAT", OpenMode::Read, DosPathNotFound},
+      {"DATA", OpenMode::Read, DosAccessDenied},
+      {"READONLY.CFG", OpenMode::ReadWrite, DosAccessDenied},
+      {"READONLY.CFG", OpenMode::Read, DosOk},
+      {"DATA\\USERS.DAT", OpenMode::Create, DosAccessDenied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HostFile file;
+    EXPECT_EQ(OpenFile(c.Name, std::strlen(c.Name), c.Mode, file).Error, c.Error);
+    CloseFile(file);
+  }
+  SetFileAttributesA("READONLY.CFG", FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace

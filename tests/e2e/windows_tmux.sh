@@ -23,12 +23,12 @@
 # usage: windows_tmux.sh NATIVE_BUILD WIN_BUILD
 #   WIN_BUILD is the Windows build folder, or any folder with the .exe files
 #   (an unpacked package). WINE runs a Windows program (default wine), with
-#   WINEDEBUG=-all and WINEPREFIX (default build-win/wineprefix of the source tree).
+#   WINEDEBUG=-all and WINEPREFIX (default build-win/wine of the source tree).
 source "$(dirname "$0")/lib.sh"
 NATIVE=$(realpath "$1")
 WIN=$(realpath "$2")
 WINE=${WINE:-wine}
-export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$(realpath "$HERE/../..")/build-win/wineprefix}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=${WINEPREFIX:-$(realpath "$HERE/../..")/build-win/wine}
 CONFIG_EXE=$WIN/musterly-config.exe VIEW_EXE=$WIN/musterly-view.exe
 [ -f "$CONFIG_EXE" ] && [ -f "$VIEW_EXE" ] || { echo "no musterly-config.exe or musterly-view.exe in $WIN" >&2; exit 2; }
 SCREENS=yes

@@ -4,9 +4,12 @@
 # host drawing into it), each beside the Linux build's on the same keys:
 #   - the editor's first start in an empty folder, then G 12 Enter and Q:
 #     exit code 0 and the same MUSTERLY.CFG as the Linux build's;
+#   - the editor again, Ctrl-C while a path is typed: 255, nothing saved;
+#   - musterly on the terminal: exit code 0 and the same list as the Linux
+#     build's on the terminal;
 #   - the viewer on the sample board's list: PgDn, Home and End, then Ctrl-C
 #     ending it with 255;
-#   - both leave the terminal on its normal screen.
+#   - each leaves the terminal on its normal screen.
 # The screens (the editor's first screen and after G 12, the viewer's first
 # and last pages) are compared with the Linux build's, text and colours, where
 # the console acts on escape sequences (console_probe.exe says so). Wine 8's
@@ -29,8 +32,10 @@ NATIVE=$(realpath "$1")
 WIN=$(realpath "$2")
 WINE=${WINE:-wine}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=${WINEPREFIX:-$(realpath "$HERE/../..")/build-win/wine}
-CONFIG_EXE=$WIN/musterly-config.exe VIEW_EXE=$WIN/musterly-view.exe
-[ -f "$CONFIG_EXE" ] && [ -f "$VIEW_EXE" ] || { echo "no musterly-config.exe or musterly-view.exe in $WIN" >&2; exit 2; }
+CONFIG_EXE=$WIN/musterly-config.exe VIEW_EXE=$WIN/musterly-view.exe MUSTERLY_EXE=$WIN/musterly.exe
+for exe in "$CONFIG_EXE" "$VIEW_EXE" "$MUSTERLY_EXE"; do
+  [ -f "$exe" ] || { echo "no $exe" >&2; exit 2; }
+done
 SCREENS=yes
 if [ "$WINE" = wine ]; then
   [ -f "$WINEPREFIX/system.reg" ] || { echo "no Wine prefix in $WINEPREFIX (wineboot -i makes one)" >&2; exit 2; }
@@ -162,8 +167,33 @@ same_screen changed "the editor after G 12"
 cmp "$WORK/linux/MUSTERLY.CFG" "$WORK/windows/MUSTERLY.CFG" || fail "MUSTERLY.CFG differs from the Linux build's after the same keys"
 expect_eq "$(od -An -tx1 -j50 -N3 "$WORK/windows/MUSTERLY.CFG" | tr -d ' \n')" 023132 "the saved user name colour"
 
-# The viewer: the sample board's list paged to its end and back, Ctrl-C.
+# Ctrl-C in the editor while a path is typed: nothing saved.
+cp "$WORK/windows/MUSTERLY.CFG" "$WORK/saved.cfg"
+run windows-interrupt "$WORK/windows" "$WINE '$CONFIG_EXE'"
+wait_drawn
+wait_shown windows-interrupt "Command (A-Q):"
+tmx send-keys -t main a
+wait_shown windows-interrupt "Enter new CONFIG.TG path:"
+tmx send-keys -t main -l 'xyz'
+tmx send-keys -t main C-c
+finish 255 "windows editor after Ctrl-C"
+cmp -s "$WORK/saved.cfg" "$WORK/windows/MUSTERLY.CFG" || fail "Ctrl-C in the editor changed MUSTERLY.CFG"
+
+# musterly on the terminal (its banner and progress drawn on the console):
+# the same list as the Linux build's there.
 "$NATIVE/tools/musterly-sample" "$WORK/board" > /dev/null
+for side in linux windows; do
+  command="'$NATIVE/src/generator/musterly'"
+  [ "$side" = linux ] || command="$WINE '$MUSTERLY_EXE'"
+  run "$side-musterly" "$WORK/board" "$command"
+  wait_file "$WORK/rc"
+  expect_eq "$(cat "$WORK/rc")" 0 "$side musterly on the terminal: exit code"
+  tmx kill-server
+  mv "$WORK/board/TEXT/MUSTERLY.MSG" "$WORK/$side.msg"
+done
+cmp "$WORK/linux.msg" "$WORK/windows.msg" || fail "musterly.exe on the terminal wrote another list than the Linux build's"
+
+# The viewer: the sample board's list paged to its end and back, Ctrl-C.
 (cd "$WORK/board" && "$NATIVE/src/generator/musterly" > /dev/null)
 viewer() {
   local side=$1 command=$2 home=(Home) end=(End)

@@ -6,12 +6,15 @@
 # runs every test with each Linux-only call's portable fallback taken (the
 # roads of macOS and the BSDs). `make cross` tests on aarch64, armhf and
 # s390x under qemu-user; `make packages` writes the .debs for arm64 and
-# armhf beside the native one.
+# armhf beside the native one. `make package-windows` cross-builds the
+# programs for 64-bit Windows with mingw-w64 and writes
+# $(WIN_BUILD)/musterly-VERSION-win64.zip.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FALLBACK_BUILD ?= build-fallbacks
 CROSS_BUILD ?= build-cross
+WIN_BUILD ?= build-win
 SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
@@ -22,7 +25,7 @@ DESTDIR ?=
 SOURCE_DATE_EPOCH ?= $(shell cat .source-date-epoch 2>/dev/null || git log -1 --format=%ct 2>/dev/null)
 EPOCH = $(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH))
 
-.PHONY: all build demo test test-plain test-sanitize test-fallbacks cross bench install uninstall package packages dist pictures fuzz clean
+.PHONY: all build demo test test-plain test-sanitize test-fallbacks cross bench install uninstall package packages package-windows dist pictures fuzz clean
 
 all: build
 
@@ -110,6 +113,17 @@ package-%:
 	cd $(CROSS_BUILD)/$*/package && rm -f musterly_*.deb && $(EPOCH) cpack -G DEB
 	cp $(CROSS_BUILD)/$*/package/musterly_*.deb $(BUILD)/
 
+# The Windows package $(WIN_BUILD)/musterly-VERSION-win64.zip: the four
+# programs built as .ci/windows builds them (Debian's mingw-w64, linked
+# statically; the folder .ci/windows made is used as it is), the README,
+# LICENSE, CHANGELOG and the manual pages as text with CR LF line ends
+# (needs g++-mingw-w64-x86-64-posix, groff and zip: tools/install-test-deps --windows).
+package-windows:
+	$(CMAKE) -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/mingw64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DMUSTERLY_BENCH=OFF
+	$(CMAKE) --build $(WIN_BUILD) -j$(JOBS) --target musterly musterly-config musterly-view musterly-sample
+	$(EPOCH) bash tools/package-windows $(WIN_BUILD)
+
 # The libFuzzer targets (clang), each run for SECONDS seconds.
 fuzz:
 	$(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSTERLY_FUZZ=ON
@@ -117,4 +131,4 @@ fuzz:
 	bash fuzz/run.sh $(FUZZ_BUILD) $(SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FALLBACK_BUILD) $(CROSS_BUILD) demo
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FALLBACK_BUILD) $(CROSS_BUILD) $(WIN_BUILD) demo

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "list.h"
+#include "pathrules.h"
 #include "settings.h"
 #include "viewer.h"
 #include "viewerplatform.h"
@@ -95,9 +96,13 @@ IoResult ReadDosFile(const char* name, size_t length, void* data, size_t count) 
   return result;
 }
 
-// The last component of a path.
+// The last component of a path: what follows its last slash, or its last
+// separator where the system spells paths with another.
 const char* BaseName(const char* path) {
-  const char* slash = std::strrchr(path, '/');
+  const char* slash = nullptr;
+  for (const char* at = path; *at != '\0'; ++at) {
+    if (*at == '/' || *at == HostSeparator) slash = at;
+  }
   return slash != nullptr && slash[1] != 0 ? slash + 1 : path;
 }
 

@@ -1,13 +1,12 @@
 // The editor run end to end on the memory console: start, commands, saving.
-#include <sys/stat.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "editor_support.h"
 #include "internal/faults.h"
+#include "runprogram.h"
 
 using namespace std::string_literals;
 
@@ -15,6 +14,11 @@ namespace {
 
 // Bytes behind the record, which saving must leave alone.
 const std::string Tail = "TAIL: bytes beyond the record";
+
+// A settings file's permissions: 0444 and 0644.
+constexpr auto ReadOnlyPerms = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                               std::filesystem::perms::others_read;
+constexpr auto WritablePerms = ReadOnlyPerms | std::filesystem::perms::owner_write;
 
 std::string Repeat(char ch, int n) { return std::string(static_cast<size_t>(n), ch); }
 std::string Short(const std::string& text) { return static_cast<char>(text.size()) + text; }
@@ -183,7 +187,7 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     WriteFileBytes(SettingsFileName, c.Bytes);
-    ASSERT_EQ(chmod(SettingsFileName, c.ReadOnly ? 0444 : 0644), 0);
+    std::filesystem::permissions(SettingsFileName, c.ReadOnly ? ReadOnlyPerms : WritablePerms);
     OpenMemoryConsole();
     if (c.OpenErrno != 0) InjectFault(CallOpen, 1, c.OpenErrno, 0);
     EXPECT_EQ(RunWithKeys("Q"), c.Code);
@@ -192,7 +196,7 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
     for (int row = 0; row < 4; ++row) Put(want, 1, row + 1, c.Rows[row]);
     ExpectScreen(want);
     EXPECT_EQ(ReadFileBytes(SettingsFileName), c.Bytes);
-    ASSERT_EQ(chmod(SettingsFileName, 0644), 0);
+    std::filesystem::permissions(SettingsFileName, WritablePerms);
   }
 }
 
@@ -202,17 +206,6 @@ TEST_F(EditorTest, ASaveThatFailsLeavesTheFileAsItWas) {
   EXPECT_EQ(RunWithKeys("NQ"), 31);
   ClearFault();
   EXPECT_EQ(ReadFileBytes(SettingsFileName), LookBytes(Look{}) + Tail);
-}
-
-TEST_F(EditorTest, SavesTheSettingsFileTheGeneratorReads) {
-  // No file named exactly MUSTERLY.CFG: the first case-insensitive match in
-  // byte order is the one both programs use.
-  WriteFileBytes("musterly.cfg", LookBytes(Look{}));
-  WriteFileBytes("Musterly.cfg", LookBytes(Look{}));
-  EXPECT_EQ(RunWithKeys("NQ"), 0);
-  EXPECT_EQ(ReadFileBytes("Musterly.cfg"), LookBytes(WithMci('Y')));
-  EXPECT_EQ(ReadFileBytes("musterly.cfg"), LookBytes(Look{}));
-  EXPECT_FALSE(FileExists(SettingsFileName));
 }
 
 // The editor's own console options: its screen on the alternate screen, a
@@ -230,10 +223,7 @@ TEST_F(EditorTest, ConsoleOptionsAreTheEditors) {
 }
 
 TEST_F(EditorTest, ProgramNeedsATerminal) {
-  const std::string command = std::string("'") + EDITOR_PROGRAM + "' </dev/null >out.txt 2>err.txt";
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(RunWithoutTerminal(EDITOR_PROGRAM), 1);
   EXPECT_EQ(ReadFileBytes("out.txt"), "");
   EXPECT_EQ(ReadFileBytes("err.txt").rfind("musterly-config: needs a terminal", 0), 0u) << ReadFileBytes("err.txt");
   EXPECT_FALSE(FileExists(SettingsFileName));

@@ -1,15 +1,13 @@
 #include "settings.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <set>
 
 #include "scratch.h"
+#include "slowsaver.h"
 #include "internal/faults.h"
 
 namespace {
@@ -31,39 +29,6 @@ std::string DefaultBytes() {
   return b;
 }
 
-// Another process that saves the settings as the editor does: it locks the
-// file, writes the first part of the record, tells the test, waits, then
-// writes the rest and lets the lock go.
-struct SlowSaver {
-  pid_t Pid = -1;
-  SlowSaver(const std::string& record, int holdMs) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    Pid = fork();
-    if (Pid == 0) {
-      const int fd = open("MUSTERLY.CFG", O_RDWR);
-      struct flock lock = {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      if (fd < 0 || fcntl(fd, F_SETLKW, &lock) != 0) _exit(1);
-      if (pwrite(fd, record.data(), 40, 0) != 40) _exit(1);
-      if (write(ready[1], "x", 1) != 1) _exit(1);
-      usleep(static_cast<useconds_t>(holdMs) * 1000);
-      if (pwrite(fd, record.data() + 40, record.size() - 40, 40) != static_cast<ssize_t>(record.size() - 40)) _exit(1);
-      _exit(0);
-    }
-    char byte;
-    close(ready[1]);
-    if (read(ready[0], &byte, 1) != 1) Pid = -1;
-    close(ready[0]);
-  }
-  int Wait() {
-    int status = -1;
-    waitpid(Pid, &status, 0);
-    return status;
-  }
-};
-
 std::set<std::string> FilesHere() {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
@@ -82,7 +47,7 @@ TEST(Settings, ReadersWaitForASaveInProgressAndReadItWhole) {
     SCOPED_TRACE(reader == 0 ? "LoadSettings" : "ReadSettingsOnly");
     WriteFileBytes("MUSTERLY.CFG", DefaultBytes());
     SlowSaver saver(newBytes, 300);
-    ASSERT_GT(saver.Pid, 0);
+    ASSERT_NE(saver.Process, 0);
     SettingsRecord loaded;
     const IoResult result = reader == 0 ? LoadSettings("MUSTERLY.CFG", loaded) : ReadSettingsOnly("MUSTERLY.CFG", loaded);
     ASSERT_EQ(result, DosOk);
@@ -185,7 +150,8 @@ TEST(Settings, FailuresOpeningAndReading) {
   EXPECT_EQ(LoadSettings("musterly.cfg", settings).Place, PlaceSettingsOpen);
 
   WriteFileBytes("MUSTERLY.CFG", DefaultBytes());
-  chmod("MUSTERLY.CFG", 0444);
+  namespace fs = std::filesystem;
+  fs::permissions("MUSTERLY.CFG", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   // Read-only counts as not openable.
   EXPECT_EQ(LoadSettings("musterly.cfg", settings).Place, PlaceSettingsOpen);
   WriteFileBytes("SHORT.CFG", DefaultBytes().substr(0, 86));
@@ -203,6 +169,8 @@ TEST(Settings, FailuresOpeningAndReading) {
     EXPECT_EQ(c.Result.Error, c.Error);
     EXPECT_EQ(c.Result.Place, c.Place);
   }
+  // Writable again, so the scratch folder can go (Windows removes no read-only file).
+  fs::permissions("MUSTERLY.CFG", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST(Settings, TextsAreCutToTheirCapacity) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cp437.h"
+#include "outputhandle.h"
 #include "viewer.h"
 
 namespace {
@@ -17,7 +18,7 @@ OutputStream TheOutput;
 std::string Export(const std::string& list, ExportForm form, const std::string& title = "T") {
   StartLayout(TheLayout, reinterpret_cast<const uint8_t*>(list.data()), static_cast<int64_t>(list.size()));
   FILE* file = std::tmpfile();
-  TheOutput.Handle = fileno(file);
+  TheOutput.Handle = OutputHandleOf(file);
   TheOutput.Count = 0;
   TheOutput.Error = 0;
   ExportList(TheLayout, form, reinterpret_cast<const uint8_t*>(title.data()), title.size(), TheOutput);

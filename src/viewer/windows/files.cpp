@@ -1,10 +1,18 @@
 // The list file as Windows has it: opened with every sharing allowed, looked
 // at through its file information (the volume's serial number and the file
 // index are its identity), and taken into memory of the viewer's own. No
-// view of the file is mapped: Windows keeps a mapped file from being
-// replaced, removed or cut short, and musterly replaces the list (renaming
-// its new file over it) while a sysop may be paging through it. The memory
-// taken is read-only once read, so the viewer reads it as it reads a mapping.
+// view of the file is mapped, and once its bytes are read the file is not
+// held open either: Windows replaces, removes or cuts short no file that is
+// mapped, nor (unless its volume renames the POSIX way) one another program
+// holds open, and musterly replaces the list (renaming its new file over
+// it) while a sysop may be paging through it. The memory taken is read-only
+// once read, so the viewer reads it as it reads a mapping.
+//
+// The seam's handle is a slot of the viewed files: the file's path and
+// identity, its facts when it was opened, and its Windows handle until its
+// bytes are read. A look at a slot whose handle is gone opens the path
+// again; when the name now leads elsewhere or nowhere, the file as it was
+// opened is all there is to see.
 #include "viewerfiles.h"
 
 namespace {
@@ -97,35 +105,96 @@ void Seal(uint8_t* area, int64_t room) {
 
 }  // namespace
 
+namespace {
+
+// A file the viewer opened.
+struct ViewedFile {
+  bool Used;
+  HANDLE Open;  // INVALID_HANDLE_VALUE once its bytes are read
+  char Path[HostPathCapacity];
+  FileFacts Opened;  // what it was when opened
+};
+// The list, and the one a look takes in its place meanwhile, with room to spare.
+ViewedFile Viewed[8];
+
+ViewedFile* SlotOf(int handle) {
+  if (handle < 0 || handle >= static_cast<int>(sizeof Viewed / sizeof Viewed[0]) || !Viewed[handle].Used) return nullptr;
+  return &Viewed[handle];
+}
+
+// A free slot for the file open at path; -1 with error set when none is free.
+int Keep(const char* path, HANDLE file, int& error) {
+  for (int slot = 0; slot < static_cast<int>(sizeof Viewed / sizeof Viewed[0]); ++slot) {
+    if (Viewed[slot].Used) continue;
+    ViewedFile& viewed = Viewed[slot];
+    if (!TakeFacts(file, viewed.Opened)) viewed.Opened = {FileKind::Other, 0, 0, 0, 0};
+    viewed.Used = true;
+    viewed.Open = file;
+    CopyMemory(viewed.Path, path, sizeof viewed.Path);
+    viewed.Path[sizeof viewed.Path - 1] = '\0';
+    error = 0;
+    return slot;
+  }
+  CloseHandle(file);
+  error = EMFILE;
+  return -1;
+}
+
+// The file's bytes are read: it is held open no longer.
+void LetGo(ViewedFile& viewed) {
+  if (viewed.Open != INVALID_HANDLE_VALUE) CloseHandle(viewed.Open);
+  viewed.Open = INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
 int OpenViewedFile(const char* path, int& error) {
   const HANDLE file = OpenPath(path, GENERIC_READ);
   if (file == INVALID_HANDLE_VALUE) {
     error = ErrnoFromWindows(GetLastError());
     return -1;
   }
-  error = 0;
-  return HandleNumber(file);
+  return Keep(path, file, error);
 }
 
+// The file at the slot's path, opened again (whatever now has the name:
+// the caller looked at it just before).
 int DuplicateViewedFile(int handle, int& error) {
-  HANDLE copy = nullptr;
-  const HANDLE process = GetCurrentProcess();
-  if (!DuplicateHandle(process, HandleOf(handle), process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-    error = ErrnoFromWindows(GetLastError());
+  const ViewedFile* viewed = SlotOf(handle);
+  if (viewed == nullptr) {
+    error = EBADF;
     return -1;
   }
-  error = 0;
-  return HandleNumber(copy);
+  return OpenViewedFile(viewed->Path, error);
 }
 
 void CloseViewedFile(int handle) {
-  if (handle >= 0) CloseHandle(HandleOf(handle));
+  ViewedFile* viewed = SlotOf(handle);
+  if (viewed == nullptr) return;
+  LetGo(*viewed);
+  viewed->Used = false;
 }
 
 bool LookAtViewedFile(int handle, FileFacts& facts, int& error) {
-  if (TakeFacts(HandleOf(handle), facts)) return true;
-  error = ErrnoFromWindows(GetLastError());
-  return false;
+  const ViewedFile* viewed = SlotOf(handle);
+  if (viewed == nullptr) {
+    error = EBADF;
+    return false;
+  }
+  if (viewed->Open != INVALID_HANDLE_VALUE) {
+    if (TakeFacts(viewed->Open, facts)) return true;
+    error = ErrnoFromWindows(GetLastError());
+    return false;
+  }
+  // Held open no longer: the file is seen through its name while the name
+  // leads to it, else as it was opened.
+  FileFacts now;
+  if (LookAtViewedPath(viewed->Path, now) && now.Device == viewed->Opened.Device && now.Inode == viewed->Opened.Inode) {
+    facts = now;
+  } else {
+    facts = viewed->Opened;
+  }
+  return true;
 }
 
 bool LookAtViewedPath(const char* path, FileFacts& facts) {
@@ -141,20 +210,25 @@ bool LookAtViewedPath(const char* path, FileFacts& facts) {
 // later can cut short. nullptr when they cannot all be read (the file was
 // cut meanwhile: it is read to its end instead).
 const uint8_t* MapViewedFile(int handle, int64_t length) {
+  ViewedFile* viewed = SlotOf(handle);
+  if (viewed == nullptr || viewed->Open == INVALID_HANDLE_VALUE) return nullptr;
   uint8_t* area = Reserve(length);
   if (area == nullptr) return nullptr;
-  if (ReadSpan(HandleOf(handle), area, 0, length) != length) {
+  if (ReadSpan(viewed->Open, area, 0, length) != length) {
     Free(area);
     return nullptr;
   }
   Seal(area, length);
+  LetGo(*viewed);
   return area;
 }
 
 int ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_t& size, int64_t& room) {
   bytes = nullptr;
   size = room = 0;
-  const HANDLE file = HandleOf(handle);
+  ViewedFile* viewed = SlotOf(handle);
+  if (viewed == nullptr || viewed->Open == INVALID_HANDLE_VALUE) return EBADF;
+  const HANDLE file = viewed->Open;
   int64_t have = limit < FirstReadRoom ? limit : FirstReadRoom;
   if (have < 1) have = 1;
   uint8_t* area = Reserve(have);
@@ -193,6 +267,7 @@ int ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_
     if (got == 0) break;
     used += got;
   }
+  LetGo(*viewed);
   if (used == 0) {
     Free(area);
     return 0;

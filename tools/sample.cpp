@@ -17,6 +17,7 @@
 
 #include "boardfiles.h"
 #include "commandline.h"
+#include "host.h"
 #include "list.h"
 #include "settings.h"
 
@@ -358,6 +359,7 @@ const ProgramText Program = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeStandardStreamsAsBytes();
   bool edgeCases = false;
   bool options = true;
   const char* operands[2] = {};

@@ -22,6 +22,7 @@ const ProgramText Program = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeStandardStreamsAsBytes();
   if (int code = CheckNoArguments(Program, argc, argv); code >= 0) return code;
   // Written after the console's final screen, which closes first.
   WriteFailureAtEnd(Program.Name);

@@ -2,6 +2,7 @@
 #include "commandline.h"
 #include "console.h"
 #include "generator.h"
+#include "host.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ const ProgramText Program = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeStandardStreamsAsBytes();
   if (int code = CheckNoArguments(Program, argc, argv); code >= 0) return code;
   // Written after the console's final screen, which closes first.
   WriteFailureAtEnd(Program.Name);

@@ -119,6 +119,10 @@ constexpr int SignalTerminate = 15;  // kill; on Windows a logoff or shutdown
 // fault, 101) instead of ends of the process, so that nothing a run writes,
 // its last line after the console has closed included, changes its exit code.
 void TakeWriteSignalsAsFailures();
+// Standard output and error carry every byte as the program writes it (the
+// C library's text mode on Windows would write CR LF for each LF). Each
+// program calls it first, before it writes anything.
+void TakeStandardStreamsAsBytes();
 // A run ended by signal n exits with SignalExitBase + n, as a shell reports it.
 constexpr int SignalExitBase = 128;
 // A clock that only moves forward, in nanoseconds (the one clock of the programs).

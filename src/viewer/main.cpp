@@ -88,6 +88,7 @@ void ExportTheList(void* context) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeStandardStreamsAsBytes();
   // A standard error that cannot take the line (a closed pipe, a log at the
   // file size limit) never changes the exit code.
   TakeWriteSignalsAsFailures();

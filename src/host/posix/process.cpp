@@ -32,6 +32,9 @@ void TakeWriteSignalsAsFailures() {
   sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+// The C library writes bytes as they are here.
+void TakeStandardStreamsAsBytes() {}
+
 void DeliverFaultSignal(int signal) { raise(signal); }
 
 int64_t MonotonicNanoseconds() {

@@ -1,5 +1,8 @@
 // The process as Windows has it: standard output and error, the user, the
 // clock, and the note of a console event the fault seam stands in for.
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +25,13 @@ void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSig
 // Windows has no signal for a closed pipe or a size limit: such a write
 // fails (ERROR_NO_DATA, ERROR_FILE_TOO_LARGE) and is the write fault already.
 void TakeWriteSignalsAsFailures() {}
+
+void TakeStandardStreamsAsBytes() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
 
 // A console event is only noted (by the console's control handler, on a
 // thread of its own); the fault seam notes it the same way.

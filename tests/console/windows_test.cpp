@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "consoletesting.h"
+#include "cp437.h"
 #include "windowsstate.h"
 
 namespace {
@@ -92,6 +93,20 @@ TEST(WindowsConsole, PiecesNeverCutACharacter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(Utf8PieceLength(c.Bytes.data(), c.Bytes.size(), c.Limit), c.Length);
+  }
+}
+
+// The upper half (accented letters, box drawing, Greek and mathematics) as
+// Windows' own code page 437 has it, every byte: a table made apart from
+// ours, so two glyphs swapped or one mistyped shows.
+TEST(WindowsConsole, TheUpperHalfAgreesWithWindowsCodePage437) {
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    const char in = static_cast<char>(byte);
+    wchar_t wide[2] = {};
+    ASSERT_EQ(MultiByteToWideChar(437, MB_ERR_INVALID_CHARS, &in, 1, wide, 1), 1) << "byte 0x" << std::hex << byte;
+    char utf8[8] = {};
+    ASSERT_GT(WideCharToMultiByte(CP_UTF8, 0, wide, 1, utf8, sizeof utf8 - 1, nullptr, nullptr), 0);
+    EXPECT_STREQ(Cp437Utf8[byte], utf8) << "byte 0x" << std::hex << byte;
   }
 }
 

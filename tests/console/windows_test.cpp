@@ -186,4 +186,82 @@ TEST_F(ConsoleTest, AControlEventWakesAWait) {
   EXPECT_EQ(out.Text(), "^C\n");
 }
 
+
+// A console window of the test's own, its input and output the standard
+// handles while this lives; the handles before are put back at its end.
+struct OwnConsole {
+  HANDLE KeptInput = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE KeptOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  bool Allocated = AllocConsole() != 0;
+  HANDLE Input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  HANDLE Output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  bool Ready = false;
+  OwnConsole() {
+    DWORD mode = 0;
+    Ready = GetConsoleMode(Input, &mode) && GetConsoleMode(Output, &mode);
+    if (!Ready) return;
+    SetStdHandle(STD_INPUT_HANDLE, Input);
+    SetStdHandle(STD_OUTPUT_HANDLE, Output);
+  }
+  ~OwnConsole() {
+    SetStdHandle(STD_INPUT_HANDLE, KeptInput);
+    SetStdHandle(STD_OUTPUT_HANDLE, KeptOutput);
+    if (Input != INVALID_HANDLE_VALUE) CloseHandle(Input);
+    if (Output != INVALID_HANDLE_VALUE) CloseHandle(Output);
+    if (Allocated) FreeConsole();
+  }
+};
+
+DWORD ModeOf(HANDLE handle) {
+  DWORD mode = 0;
+  GetConsoleMode(handle, &mode);
+  return mode;
+}
+
+// While the console is open its window takes raw keys, acts on escape
+// sequences and reads and writes UTF-8; every end puts the modes and the
+// code pages back as they were.
+TEST_F(ConsoleTest, TheWindowsModesAndCodePagesComeBackAtEveryEnd) {
+  OwnConsole window;
+  if (!window.Ready) GTEST_SKIP() << "no console window can be had here";
+  const struct {
+    const char* Name;
+    void (*End)();
+    int Code;  // -1: the flow goes on
+  } cases[] = {
+      {"closed", [] { CloseConsole(); }, -1},
+      {"a runtime error", [] { ReportRuntimeError(2, 0x00010001); }, 2},
+      {"Ctrl-C while waiting for a key", [] { NoteControlEvent(CTRL_C_EVENT); GetKey(); }, 255},
+      {"the console window closed", [] { NoteControlEvent(CTRL_CLOSE_EVENT); PutText("x"); }, 128 + 1},
+      {"a crash", [] { RestoreAtCrash(); }, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetConsoleMode(window.Input, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+    SetConsoleMode(window.Output, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
+    SetConsoleCP(850);
+    SetConsoleOutputCP(850);
+    const DWORD inputMode = ModeOf(window.Input);
+    const DWORD outputMode = ModeOf(window.Output);
+    ASSERT_TRUE(OpenConsole(FullScreen));
+    ClearScreen();
+    PutText("MUSTERLY Config");
+    PresentConsole();
+    EXPECT_EQ(ModeOf(window.Input) & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u);
+    EXPECT_NE(ModeOf(window.Output) & ENABLE_VIRTUAL_TERMINAL_PROCESSING, 0u);
+    EXPECT_EQ(GetConsoleCP(), static_cast<UINT>(CP_UTF8));
+    EXPECT_EQ(GetConsoleOutputCP(), static_cast<UINT>(CP_UTF8));
+
+    EXPECT_EQ(EndCode(c.End), c.Code);
+    EXPECT_EQ(ModeOf(window.Input), inputMode);
+    EXPECT_EQ(ModeOf(window.Output), outputMode);
+    EXPECT_EQ(GetConsoleCP(), 850u);
+    EXPECT_EQ(GetConsoleOutputCP(), 850u);
+    EXPECT_EQ(NotedSignal, 0);
+    CloseConsole();
+  }
+}
+
 }  // namespace

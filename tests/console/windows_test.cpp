@@ -220,12 +220,22 @@ DWORD ModeOf(HANDLE handle) {
   return mode;
 }
 
+// The tests that need a console window: Wine gives one only to a program
+// started on a terminal (.ci/windows runs them so); elsewhere they skip.
+class ConsoleWindowTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    if (!Window.Ready) GTEST_SKIP() << "no console window can be had here";
+  }
+  OwnConsole Window;
+};
+
 // While the console is open its window takes raw keys, acts on escape
 // sequences and reads and writes UTF-8; every end puts the modes and the
 // code pages back as they were.
-TEST_F(ConsoleTest, TheWindowsModesAndCodePagesComeBackAtEveryEnd) {
-  OwnConsole window;
-  if (!window.Ready) GTEST_SKIP() << "no console window can be had here";
+TEST_F(ConsoleWindowTest, ModesAndCodePagesComeBackAtEveryEnd) {
+  OwnConsole& window = Window;
   const struct {
     const char* Name;
     void (*End)();
@@ -262,6 +272,68 @@ TEST_F(ConsoleTest, TheWindowsModesAndCodePagesComeBackAtEveryEnd) {
     EXPECT_EQ(NotedSignal, 0);
     CloseConsole();
   }
+}
+
+
+INPUT_RECORD KeyRecord(const KEY_EVENT_RECORD& key) {
+  INPUT_RECORD record = {};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent = key;
+  return record;
+}
+
+// The window's input events, read as the program reads keys: a repeated
+// press is its key each time; releases, focus and a new window size are
+// no keys; Ctrl-C passed on as a key ends the run as the interrupt.
+TEST_F(ConsoleWindowTest, InputEventsArriveAsDosKeys) {
+  ASSERT_TRUE(OpenConsole(FullScreen));
+  FlushConsoleInputBuffer(Window.Input);
+  KEY_EVENT_RECORD twice = Pressed('A', 0x1E, L'a');
+  twice.wRepeatCount = 2;
+  KEY_EVENT_RECORD released = twice;
+  released.bKeyDown = FALSE;
+  INPUT_RECORD focus = {};
+  focus.EventType = FOCUS_EVENT;
+  focus.Event.FocusEvent.bSetFocus = TRUE;
+  INPUT_RECORD resized = {};
+  resized.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  resized.Event.WindowBufferSizeEvent.dwSize = {80, 25};
+  const INPUT_RECORD events[] = {KeyRecord(twice),
+                                 KeyRecord(released),
+                                 focus,
+                                 KeyRecord(Pressed(VK_UP, 0x48, 0, ENHANCED_KEY)),
+                                 resized,
+                                 KeyRecord(Pressed(VK_RETURN, 0x1C, 13))};
+  const DWORD count = sizeof events / sizeof events[0];
+  DWORD written = 0;
+  ASSERT_TRUE(WriteConsoleInputW(Window.Input, events, count, &written));
+  ASSERT_EQ(written, count);
+  // Should a key never come, a Ctrl-C event ends the wait after ten seconds.
+  const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const HANDLE watchdog = CreateThread(
+      nullptr, 0,
+      [](void* finished) -> DWORD {
+        if (WaitForSingleObject(static_cast<HANDLE>(finished), 10000) == WAIT_TIMEOUT) NoteControlEvent(CTRL_C_EVENT);
+        return 0;
+      },
+      done, 0, nullptr);
+  ASSERT_NE(watchdog, nullptr);
+  std::vector<int> keys;
+  EXPECT_EQ(EndCode([&keys] {
+              for (int i = 0; i < 5; ++i) keys.push_back(GetKey());
+            }),
+            -1);
+  EXPECT_EQ(keys, (std::vector<int>{'a', 'a', 0, ScanUp, 13}));
+
+  const INPUT_RECORD interrupt = KeyRecord(Pressed('C', 0x2E, 3, LEFT_CTRL_PRESSED));
+  ASSERT_TRUE(WriteConsoleInputW(Window.Input, &interrupt, 1, &written));
+  EXPECT_EQ(EndCode([] { GetKey(); }), 255);
+  SetEvent(done);
+  WaitForSingleObject(watchdog, INFINITE);
+  CloseHandle(watchdog);
+  CloseHandle(done);
+  EXPECT_EQ(NotedSignal, 0);
+  CloseConsole();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The console on Windows: key events as DOS keys, UTF-8 cut into pieces for
-// the console's UTF-16 writes, the bytes a file or pipe takes, and the
-// console control events that end a run (the handler's thread included).
+// The console on Windows: key events as DOS keys, the code page table beside
+// Windows' own, UTF-8 cut into pieces for the console's UTF-16 writes, the
+// bytes a file or pipe takes, the console control events that end a run (the
+// handler's thread included), and in a console window of the test's own its
+// modes and code pages put back at every end and its input events as keys.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,9 +1,7 @@
 #include "cp437.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -47,29 +45,6 @@ TEST(Cp437, EveryGlyphRoundTrips) {
     EXPECT_EQ(Cp437FromCodePoint(static_cast<uint32_t>(codePoint)), byte) << "byte " << byte;
   }
   EXPECT_EQ(OnlyCodePoint(Cp437Utf8[0]), 0x20);
-}
-
-// The upper half (accented letters, box drawing, Greek and mathematics) as
-// the C library's own IBM437 converter has it, every byte: a table made apart
-// from ours, so two glyphs swapped or one mistyped shows.
-TEST(Cp437, UpperHalfAgreesWithTheCLibrarysConverter) {
-  iconv_t converter = iconv_open("UTF-8", "IBM437");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    GTEST_SKIP() << "the C library has no IBM437 converter here (iconv_open: " << std::strerror(errno) << ")";
-  }
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    char in[1] = {static_cast<char>(byte)};
-    char out[8] = {};
-    char* from = in;
-    char* to = out;
-    size_t inLeft = sizeof in;
-    size_t outLeft = sizeof out - 1;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(iconv(converter, &from, &inLeft, &to, &outLeft), static_cast<size_t>(-1))
-        << "byte 0x" << std::hex << byte << ": " << std::strerror(errno);
-    EXPECT_STREQ(Cp437Utf8[byte], out) << "byte 0x" << std::hex << byte;
-  }
-  iconv_close(converter);
 }
 
 TEST(Cp437, CodePointsOutsideTheCodePage) {

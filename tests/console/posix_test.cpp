@@ -1,19 +1,23 @@
 // The console on a POSIX system: each road tested on every Linux build
 // whichever one the build takes (the wake pipe with pipe2 and in steps, the
 // terminal output's descriptor of its own through /proc and by the
-// terminal's name), and the signals that end a run.
+// terminal's name), the signals that end a run, and the code page beside the
+// C library's own IBM437 converter.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "consoletesting.h"
+#include "cp437.h"
 #include "posixstate.h"
 
 namespace {
@@ -159,5 +163,28 @@ TEST_F(ConsoleTest, SignalsEndThroughTheCleanPath) {
   }
 }
 
+
+// The upper half (accented letters, box drawing, Greek and mathematics) as
+// the C library's own IBM437 converter has it, every byte: a table made apart
+// from ours, so two glyphs swapped or one mistyped shows.
+TEST(Cp437, UpperHalfAgreesWithTheCLibrarysConverter) {
+  iconv_t converter = iconv_open("UTF-8", "IBM437");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    GTEST_SKIP() << "the C library has no IBM437 converter here (iconv_open: " << std::strerror(errno) << ")";
+  }
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    char in[1] = {static_cast<char>(byte)};
+    char out[8] = {};
+    char* from = in;
+    char* to = out;
+    size_t inLeft = sizeof in;
+    size_t outLeft = sizeof out - 1;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(iconv(converter, &from, &inLeft, &to, &outLeft), static_cast<size_t>(-1))
+        << "byte 0x" << std::hex << byte << ": " << std::strerror(errno);
+    EXPECT_STREQ(Cp437Utf8[byte], out) << "byte 0x" << std::hex << byte;
+  }
+  iconv_close(converter);
+}
 
 }  // namespace

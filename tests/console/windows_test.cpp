@@ -1,6 +1,8 @@
-// The console on Windows: key events as DOS keys, UTF-8 cut into pieces for
-// the console's UTF-16 writes, the bytes a file or pipe takes, and the
-// console control events that end a run (the handler's thread included).
+// The console on Windows: key events as DOS keys, the code page table beside
+// Windows' own, UTF-8 cut into pieces for the console's UTF-16 writes, the
+// bytes a file or pipe takes, the console control events that end a run (the
+// handler's thread included), and in a console window of the test's own its
+// modes and code pages put back at every end and its input events as keys.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "consoletesting.h"
+#include "cp437.h"
 #include "windowsstate.h"
 
 namespace {
@@ -95,6 +98,20 @@ TEST(WindowsConsole, PiecesNeverCutACharacter) {
   }
 }
 
+// The upper half (accented letters, box drawing, Greek and mathematics) as
+// Windows' own code page 437 has it, every byte: a table made apart from
+// ours, so two glyphs swapped or one mistyped shows.
+TEST(WindowsConsole, TheUpperHalfAgreesWithWindowsCodePage437) {
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    const char in = static_cast<char>(byte);
+    wchar_t wide[2] = {};
+    ASSERT_EQ(MultiByteToWideChar(437, MB_ERR_INVALID_CHARS, &in, 1, wide, 1), 1) << "byte 0x" << std::hex << byte;
+    char utf8[8] = {};
+    ASSERT_GT(WideCharToMultiByte(CP_UTF8, 0, wide, 1, utf8, sizeof utf8 - 1, nullptr, nullptr), 0);
+    EXPECT_STREQ(Cp437Utf8[byte], utf8) << "byte 0x" << std::hex << byte;
+  }
+}
+
 // A file and a pipe take the bytes as they are, however long: only a
 // console takes UTF-16.
 TEST(WindowsConsole, AFileOrAPipeTakesTheBytesThemselves) {
@@ -169,6 +186,156 @@ TEST_F(ConsoleTest, AControlEventWakesAWait) {
   WaitForSingleObject(handler, INFINITE);
   CloseHandle(handler);
   EXPECT_EQ(out.Text(), "^C\n");
+}
+
+
+// A console window of the test's own, its input and output the standard
+// handles while this lives; the handles before are put back at its end.
+struct OwnConsole {
+  HANDLE KeptInput = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE KeptOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  bool Allocated = AllocConsole() != 0;
+  HANDLE Input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  HANDLE Output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  bool Ready = false;
+  OwnConsole() {
+    DWORD mode = 0;
+    Ready = GetConsoleMode(Input, &mode) && GetConsoleMode(Output, &mode);
+    if (!Ready) return;
+    SetStdHandle(STD_INPUT_HANDLE, Input);
+    SetStdHandle(STD_OUTPUT_HANDLE, Output);
+  }
+  ~OwnConsole() {
+    SetStdHandle(STD_INPUT_HANDLE, KeptInput);
+    SetStdHandle(STD_OUTPUT_HANDLE, KeptOutput);
+    if (Input != INVALID_HANDLE_VALUE) CloseHandle(Input);
+    if (Output != INVALID_HANDLE_VALUE) CloseHandle(Output);
+    if (Allocated) FreeConsole();
+  }
+};
+
+DWORD ModeOf(HANDLE handle) {
+  DWORD mode = 0;
+  GetConsoleMode(handle, &mode);
+  return mode;
+}
+
+// The tests that need a console window: Wine gives one only to a program
+// started on a terminal (.ci/windows runs them so); elsewhere they skip.
+class ConsoleWindowTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    if (!Window.Ready) GTEST_SKIP() << "no console window can be had here";
+  }
+  OwnConsole Window;
+};
+
+// While the console is open its window takes raw keys, acts on escape
+// sequences and reads and writes UTF-8; every end puts the modes and the
+// code pages back as they were.
+TEST_F(ConsoleWindowTest, ModesAndCodePagesComeBackAtEveryEnd) {
+  OwnConsole& window = Window;
+  const struct {
+    const char* Name;
+    void (*End)();
+    int Code;  // -1: the flow goes on
+  } cases[] = {
+      {"closed", [] { CloseConsole(); }, -1},
+      {"a runtime error", [] { ReportRuntimeError(2, 0x00010001); }, 2},
+      {"Ctrl-C while waiting for a key", [] { NoteControlEvent(CTRL_C_EVENT); GetKey(); }, 255},
+      {"the console window closed", [] { NoteControlEvent(CTRL_CLOSE_EVENT); PutText("x"); }, 128 + 1},
+      {"a crash", [] { RestoreAtCrash(); }, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetConsoleMode(window.Input, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+    SetConsoleMode(window.Output, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
+    SetConsoleCP(850);
+    SetConsoleOutputCP(850);
+    const DWORD inputMode = ModeOf(window.Input);
+    const DWORD outputMode = ModeOf(window.Output);
+    ASSERT_TRUE(OpenConsole(FullScreen));
+    ClearScreen();
+    PutText("MUSTERLY Config");
+    PresentConsole();
+    EXPECT_EQ(ModeOf(window.Input) & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u);
+    EXPECT_NE(ModeOf(window.Output) & ENABLE_VIRTUAL_TERMINAL_PROCESSING, 0u);
+    EXPECT_EQ(GetConsoleCP(), static_cast<UINT>(CP_UTF8));
+    EXPECT_EQ(GetConsoleOutputCP(), static_cast<UINT>(CP_UTF8));
+
+    EXPECT_EQ(EndCode(c.End), c.Code);
+    EXPECT_EQ(ModeOf(window.Input), inputMode);
+    EXPECT_EQ(ModeOf(window.Output), outputMode);
+    EXPECT_EQ(GetConsoleCP(), 850u);
+    EXPECT_EQ(GetConsoleOutputCP(), 850u);
+    EXPECT_EQ(NotedSignal, 0);
+    CloseConsole();
+  }
+}
+
+
+INPUT_RECORD KeyRecord(const KEY_EVENT_RECORD& key) {
+  INPUT_RECORD record = {};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent = key;
+  return record;
+}
+
+// The window's input events, read as the program reads keys: a repeated
+// press is its key each time; releases, focus and a new window size are
+// no keys; Ctrl-C passed on as a key ends the run as the interrupt.
+TEST_F(ConsoleWindowTest, InputEventsArriveAsDosKeys) {
+  ASSERT_TRUE(OpenConsole(FullScreen));
+  FlushConsoleInputBuffer(Window.Input);
+  KEY_EVENT_RECORD twice = Pressed('A', 0x1E, L'a');
+  twice.wRepeatCount = 2;
+  KEY_EVENT_RECORD released = twice;
+  released.bKeyDown = FALSE;
+  INPUT_RECORD focus = {};
+  focus.EventType = FOCUS_EVENT;
+  focus.Event.FocusEvent.bSetFocus = TRUE;
+  INPUT_RECORD resized = {};
+  resized.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  resized.Event.WindowBufferSizeEvent.dwSize = {80, 25};
+  const INPUT_RECORD events[] = {KeyRecord(twice),
+                                 KeyRecord(released),
+                                 focus,
+                                 KeyRecord(Pressed(VK_UP, 0x48, 0, ENHANCED_KEY)),
+                                 resized,
+                                 KeyRecord(Pressed(VK_RETURN, 0x1C, 13))};
+  const DWORD count = sizeof events / sizeof events[0];
+  DWORD written = 0;
+  ASSERT_TRUE(WriteConsoleInputW(Window.Input, events, count, &written));
+  ASSERT_EQ(written, count);
+  // Should a key never come, a Ctrl-C event ends the wait after ten seconds.
+  const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const HANDLE watchdog = CreateThread(
+      nullptr, 0,
+      [](void* finished) -> DWORD {
+        if (WaitForSingleObject(static_cast<HANDLE>(finished), 10000) == WAIT_TIMEOUT) NoteControlEvent(CTRL_C_EVENT);
+        return 0;
+      },
+      done, 0, nullptr);
+  ASSERT_NE(watchdog, nullptr);
+  std::vector<int> keys;
+  EXPECT_EQ(EndCode([&keys] {
+              for (int i = 0; i < 5; ++i) keys.push_back(GetKey());
+            }),
+            -1);
+  EXPECT_EQ(keys, (std::vector<int>{'a', 'a', 0, ScanUp, 13}));
+
+  const INPUT_RECORD interrupt = KeyRecord(Pressed('C', 0x2E, 3, LEFT_CTRL_PRESSED));
+  ASSERT_TRUE(WriteConsoleInputW(Window.Input, &interrupt, 1, &written));
+  EXPECT_EQ(EndCode([] { GetKey(); }), 255);
+  SetEvent(done);
+  WaitForSingleObject(watchdog, INFINITE);
+  CloseHandle(watchdog);
+  CloseHandle(done);
+  EXPECT_EQ(NotedSignal, 0);
+  CloseConsole();
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
+// The host on every system: open failures as DOS error numbers, reads whole
+// or error 100, the read buffer, the replaced list and the program's end.
+// What only a POSIX system shows (drive links, names differing in case, the
+// lookup's calls, a live run in another process) is in posix_test.cpp; the
+// Windows forms are in windows_test.cpp.
 #include "host.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "keptmark.h"
 #include "scratch.h"
 #include "internal/faults.h"
 
@@ -20,79 +22,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Map(const std::string& dosName, bool forCreate, std::string& hostPath) {
-  char path[HostPathCapacity];
-  const IoResult result = MapDosName(dosName.data(), dosName.size(), forCreate, path);
-  hostPath = result == DosOk ? path : "";
-  return result.Error;
+// 0444: read-only for everyone (on Windows the read-only attribute).
+constexpr fs::perms ReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+// The names in the working folder, sorted.
+std::vector<std::string> NamesHere() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace
-
-TEST(MapDosName, FindsEveryComponentWithoutRegardToCase) {
-  ScratchFolder scratch;
-  WriteFileBytes("Board/Data/USERS.DAT", "x");
-  WriteFileBytes("Board/Text/list.msg", "x");
-  fs::create_symlink(scratch.Path + "/Board", "c:");
-  struct Case {
-    std::string DosName;
-    bool ForCreate;
-    int Result;
-    std::string HostPath;
-  } cases[] = {
-      {"board\\data\\users.dat", false, DosOk, "Board/Data/USERS.DAT"},
-      {"BOARD/DATA/Users.Dat", false, DosOk, "Board/Data/USERS.DAT"},
-      {"C:\\DATA\\USERS.DAT", false, DosOk, "c:/Data/USERS.DAT"},
-      {"c:data\\users.dat", false, DosOk, "c:/Data/USERS.DAT"},
-      {".\\board\\.\\text\\LIST.MSG", false, DosOk, "./Board/./Text/list.msg"},
-      {scratch.Path + "\\BOARD\\TEXT\\LIST.MSG", false, DosOk, scratch.Path + "/Board/Text/list.msg"},
-      {"board\\data\\missing.dat", false, DosFileNotFound, ""},
-      {"board\\nothere\\users.dat", false, DosPathNotFound, ""},
-      {"board\\data\\users.dat\\deeper", false, DosPathNotFound, ""},
-      {"board\\text\\New.Msg", true, DosOk, "Board/Text/New.Msg"},
-      {"board\\text\\LIST.MSG", true, DosOk, "Board/Text/list.msg"},
-      {"board\\gone\\New.Msg", true, DosPathNotFound, ""},
-      {"", false, DosFileNotFound, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.DosName);
-    std::string hostPath;
-    EXPECT_EQ(Map(c.DosName, c.ForCreate, hostPath), c.Result);
-    EXPECT_EQ(hostPath, c.HostPath);
-  }
-}
-
-TEST(MapDosName, ChoosesTheExactNameThenTheSameMatchEveryRun) {
-  ScratchFolder scratch;
-  WriteFileBytes("users.dat", "a");
-  WriteFileBytes("Users.DAT", "b");
-  WriteFileBytes("USERS.DAT", "c");
-  std::string hostPath;
-  ASSERT_EQ(Map("Users.DAT", false, hostPath), DosOk);
-  EXPECT_EQ(hostPath, "Users.DAT");
-  ASSERT_EQ(Map("uSERS.dat", false, hostPath), DosOk);
-  EXPECT_EQ(hostPath, "USERS.DAT");  // the smallest in byte order
-}
-
-TEST(MapDosName, CutsTheNameTo79CharactersAndADriveWithoutLinkIsTheRoot) {
-  ScratchFolder scratch;
-  std::string folder(70, 'd');
-  fs::create_directory(folder);
-  std::string hostPath;
-  // 70 + 1 + 8 = 79 characters: "users.da"; the "t" is cut off.
-  WriteFileBytes(folder + "/users.da", "x");
-  ASSERT_EQ(Map(folder + "\\users.dat", false, hostPath), DosOk);
-  EXPECT_EQ(hostPath, folder + "/users.da");
-
-  ASSERT_EQ(Map("Z:\\TMP", false, hostPath), DosOk);
-  EXPECT_EQ(hostPath, "/tmp");
-}
 
 TEST(HostFiles, OpenFailuresCarryDosErrorNumbers) {
   ScratchFolder scratch;
   WriteFileBytes("plain.dat", "12345");
   WriteFileBytes("readonly.dat", "12345");
-  chmod("readonly.dat", 0444);
+  fs::permissions("readonly.dat", ReadOnly);
   fs::create_directory("folder");
   struct Case {
     const char* Name;
@@ -127,6 +74,7 @@ TEST(HostFiles, OpenFailuresCarryDosErrorNumbers) {
       {ENOMEM, DosNotEnoughMemory},  {EACCES, DosAccessDenied},     {ENOSPC, DosWriteFault},
   };
   for (const auto& e : errnos) EXPECT_EQ(DosErrorFromErrno(e.Errno, false), e.Dos) << std::strerror(e.Errno);
+  fs::permissions("readonly.dat", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST(HostFiles, ShortReadsAreError100) {
@@ -172,44 +120,6 @@ TEST(HostFiles, AFileThatGrowsOrWhoseSizeReadsShortIsReadToItsEnd) {
   EXPECT_EQ(bytes[693], 'b');
   EXPECT_TRUE(ReadBufferAtEnd(buffer));
   CloseReadBuffer(buffer);
-
-  // A file whose size reads 0 though it has content. (Not /proc/self/maps:
-  // qemu-user makes that one up for the program it runs, with a true size.)
-  ASSERT_EQ(OpenReadBuffer("/proc/self/status", 17, buffer), DosOk);
-  EXPECT_EQ(buffer.Size, 0);
-  int64_t read = 0;
-  while (!ReadBufferAtEnd(buffer)) {
-    ASSERT_EQ(ReadBufferView(buffer, read, 1, bytes), DosOk);
-    ++read;
-  }
-  EXPECT_GT(read, 100);
-  CloseReadBuffer(buffer);
-}
-
-TEST(MapDosName, ALookupThatFailsSaysWhyNeverNoSuchFile) {
-  ScratchFolder scratch;
-  WriteFileBytes("Board/Data/USERS.DAT", "x");
-  struct Case {
-    const char* Name;
-    const char* DosName;
-    int Nth;  // the lookup call that fails: lstat of the exact name, then readdir
-    int Errno;
-    DosError Error;
-  } cases[] = {
-      {"lstat: a size the host cannot hold", "Board\\Data\\USERS.DAT", 1, EOVERFLOW, DosGeneralFailure},
-      {"lstat: a device error", "Board\\Data\\USERS.DAT", 3, EIO, DosGeneralFailure},
-      {"lstat: a folder that may not be searched", "Board\\Data\\USERS.DAT", 2, EACCES, DosAccessDenied},
-      {"readdir: a device error", "board\\Data\\USERS.DAT", 2, EIO, DosGeneralFailure},
-      {"readdir: a size the host cannot hold", "Board\\data\\users.dat", 3, EOVERFLOW, DosGeneralFailure},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    InjectFault(CallLookup, c.Nth, c.Errno, 0);
-    std::string hostPath;
-    EXPECT_EQ(Map(c.DosName, false, hostPath), c.Error);
-    ClearFault();
-    EXPECT_EQ(std::string(LastFailure.Reason), HostReason(c.Errno));
-  }
 }
 
 TEST(HostFiles, WholeRecordsComeABufferAtATime) {
@@ -245,7 +155,7 @@ TEST(HostFiles, WholeRecordsComeABufferAtATime) {
 TEST(ReplaceFile, TargetChangesOnlyWhenCommitted) {
   ScratchFolder scratch;
   WriteFileBytes("LIST.MSG", "old list");
-  chmod("LIST.MSG", 0640);
+  GiveKeptMark("LIST.MSG");
   static ReplaceFile file;
   ASSERT_EQ(BeginReplace("list.msg", 8, file), DosOk);
   std::string big(3 << 20, 'x');  // larger than the buffer: written straight through
@@ -260,9 +170,9 @@ TEST(ReplaceFile, TargetChangesOnlyWhenCommitted) {
   EXPECT_EQ(ReadFileBytes("LIST.MSG"), "old list");
   ASSERT_EQ(CommitReplace(file), DosOk);
   EXPECT_EQ(ReadFileBytes("LIST.MSG"), "new " + big);
-  EXPECT_EQ(fs::status("LIST.MSG").permissions(), fs::perms(0640));
-  EXPECT_FALSE(FileExists("list.msg"));
-  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  EXPECT_TRUE(HasKeptMark("LIST.MSG"));
+  // The one file, under the name it had.
+  EXPECT_EQ(NamesHere(), std::vector<std::string>{"LIST.MSG"});
 }
 
 TEST(ReplaceFile, AnEarlyEndLeavesTheOldFileAndNoTemporary) {
@@ -277,82 +187,10 @@ TEST(ReplaceFile, AnEarlyEndLeavesTheOldFileAndNoTemporary) {
 
   fs::create_directory("FOLDER.MSG");
   EXPECT_EQ(BeginReplace("folder.msg", 10, file), DosAccessDenied);
-  chmod("LIST.MSG", 0444);
+  fs::permissions("LIST.MSG", ReadOnly);
   EXPECT_EQ(BeginReplace("list.msg", 8, file), DosAccessDenied);
   EXPECT_EQ(BeginReplace("nofolder\\list.msg", 17, file), DosPathNotFound);
-}
-
-namespace {
-
-// The temporaries of LIST.MSG in the working folder.
-std::vector<std::string> TempsOfList() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) {
-    const std::string name = entry.path().filename();
-    if (name.rfind(".LIST.MSG.", 0) == 0) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace
-
-// A run that holds its named temporary, stopped at a known moment in another
-// process, while a second run begins on the same list: the second run leaves
-// the first's temporary alone (its lock is held), and the first then commits.
-TEST(ReplaceFile, ALiveRunsTemporaryIsNeverTakenForAStaleOne) {
-  struct Case {
-    const char* Name;
-    bool Unnamed;       // the first run's file starts unnamed and is named at the commit
-    bool StopAtRename;  // stopped in the commit just before the rename: the file is closed, only its lock is held
-  } cases[] = {
-      {"named at once, stopped while writing", false, false},
-      {"named at once, stopped before the rename", false, true},
-      {"named in the commit, stopped before the rename", true, true},
-  };
-  const std::string list = "the first run's list";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    if (c.Unnamed && !UnnamedTemporaries) continue;
-    ScratchFolder scratch;
-    WriteFileBytes("LIST.MSG", "old list");
-    ClearFault();
-    const pid_t first = fork();
-    ASSERT_GE(first, 0);
-    if (first == 0) {
-      static ReplaceFile file;
-      // Without unnamed files the new file gets its temporary name at once.
-      if (!c.Unnamed && UnnamedTemporaries) InjectFault(CallCreate, 1, EOPNOTSUPP, 0);
-      if (Failed(BeginReplace("LIST.MSG", 8, file)) || Failed(AppendReplace(file, list.data(), list.size()))) _exit(10);
-      if (c.StopAtRename) {
-        InjectFault(CallRename, 1, 0, SIGSTOP);  // SIGSTOP is never held back
-      } else {
-        raise(SIGSTOP);
-      }
-      _exit(Failed(CommitReplace(file)) ? 11 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
-    ASSERT_TRUE(WIFSTOPPED(status)) << "the first run ended with " << status;
-    const std::vector<std::string> held = TempsOfList();
-    ASSERT_EQ(held.size(), 1u);
-
-    static ReplaceFile second;
-    if (UnnamedTemporaries) InjectFault(CallCreate, 1, EOPNOTSUPP, 0);
-    const IoResult begun = BeginReplace("LIST.MSG", 8, second);
-    ClearFault();
-    const std::vector<std::string> during = TempsOfList();
-    AbandonReplace(second);
-    kill(first, SIGCONT);
-    ASSERT_EQ(waitpid(first, &status, 0), first);
-
-    EXPECT_EQ(begun, DosOk);
-    EXPECT_EQ(during.size(), 2u);
-    EXPECT_TRUE(std::find(during.begin(), during.end(), held[0]) != during.end()) << "the live temporary was removed";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run's commit failed: " << status;
-    EXPECT_EQ(ReadFileBytes("LIST.MSG"), list);
-    EXPECT_EQ(TempsOfList(), std::vector<std::string>{});
-  }
+  fs::permissions("LIST.MSG", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST(RuntimeError, ReportIsThreeDigitsAndTwoHexGroups) {

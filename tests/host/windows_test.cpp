@@ -1,8 +1,11 @@
 // What only the host's Windows back end does: a list another program holds
 // open, the sweep of dead temporaries told by their open, a new file that
-// never replaces one, and Windows' own error numbers for a failed open.
+// never replaces one, Windows' own error numbers for a failed open, and DOS
+// names looked up as Windows finds names.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -11,6 +14,7 @@
 #include "host.h"
 #include "scratch.h"
 #include "hostwindows.h"
+#include "internal/faults.h"
 
 namespace {
 
@@ -133,6 +137,80 @@ TEST(WindowsHost, AFailedOpenGivesWindowsOwnDosNumbers) {
     CloseFile(file);
   }
   SetFileAttributesA("READONLY.CFG", FILE_ATTRIBUTE_NORMAL);
+}
+
+
+int Map(const std::string& dosName, bool forCreate, std::string& hostPath) {
+  char path[HostPathCapacity];
+  const IoResult result = MapDosName(dosName.data(), dosName.size(), forCreate, path);
+  hostPath = result == DosOk ? path : "";
+  return result.Error;
+}
+
+// Windows finds a name in any letter case itself: the mapping takes each
+// component as its folder spells it, and a drive letter nothing maps is
+// that Windows drive.
+TEST(WindowsHost, DosNamesFindEachComponentAsItsFolderSpellsIt) {
+  ScratchFolder scratch;
+  WriteFileBytes("Board\\Data\\USERS.DAT", "x");
+  WriteFileBytes("Board\\Text\\list.msg", "x");
+  const std::string folder(70, 'd');
+  WriteFileBytes(folder + "\\users.da", "x");
+  // The scratch folder by its drive, in capitals as DOS writes it.
+  std::string drive = scratch.Path.substr(0, scratch.Path.find('\\', 3));
+  std::string dosDrive = drive;
+  for (char& c : dosDrive) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const struct {
+    std::string DosName;
+    bool ForCreate;
+    int Result;
+    std::string HostPath;
+  } cases[] = {
+      {"board\\data\\users.dat", false, DosOk, "Board\\Data\\USERS.DAT"},
+      {"BOARD/DATA/Users.Dat", false, DosOk, "Board\\Data\\USERS.DAT"},
+      {".\\board\\.\\text\\LIST.MSG", false, DosOk, ".\\Board\\.\\Text\\list.msg"},
+      {dosDrive, false, DosOk, drive},
+      {"board\\data\\missing.dat", false, DosFileNotFound, ""},
+      {"board\\nothere\\users.dat", false, DosPathNotFound, ""},
+      {"board\\data\\users.dat\\deeper", false, DosPathNotFound, ""},
+      {"board\\text\\New.Msg", true, DosOk, "Board\\Text\\New.Msg"},
+      {"board\\text\\LIST.MSG", true, DosOk, "Board\\Text\\list.msg"},
+      {"board\\gone\\New.Msg", true, DosPathNotFound, ""},
+      // 70 + 1 + 8 = 79 characters: "users.da"; the "t" is cut off.
+      {folder + "\\users.dat", false, DosOk, folder + "\\users.da"},
+      {"", false, DosFileNotFound, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.DosName);
+    std::string hostPath;
+    EXPECT_EQ(Map(c.DosName, c.ForCreate, hostPath), c.Result);
+    EXPECT_EQ(hostPath, c.HostPath);
+  }
+}
+
+// A component whose lookup fails for another reason than its absence is
+// that failure, with its reason, never "no such file".
+TEST(WindowsHost, ALookupThatFailsSaysWhyNeverNoSuchFile) {
+  ScratchFolder scratch;
+  WriteFileBytes("Board\\Data\\USERS.DAT", "x");
+  const struct {
+    const char* Name;
+    int Nth;  // the component whose lookup fails
+    int Errno;
+    DosError Error;
+  } cases[] = {
+      {"the first folder: a device error", 1, EIO, DosGeneralFailure},
+      {"the second folder: one that may not be searched", 2, EACCES, DosAccessDenied},
+      {"the file: a size the host cannot hold", 3, EOVERFLOW, DosGeneralFailure},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    InjectFault(CallLookup, c.Nth, c.Errno, 0);
+    std::string hostPath;
+    EXPECT_EQ(Map("board\\data\\users.dat", false, hostPath), c.Error);
+    ClearFault();
+    EXPECT_EQ(std::string(LastFailure.Reason), HostReason(c.Errno));
+  }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 // bytes are read. A look at a slot whose handle is gone opens the path
 // again; when the name now leads elsewhere or nowhere, the file as it was
 // opened is all there is to see.
+#include <cstring>
+
 #include "viewerfiles.h"
 
 namespace {
@@ -122,21 +124,22 @@ ViewedFile* SlotOf(int handle) {
   return &Viewed[handle];
 }
 
-// A free slot for the file open at path; -1 with error set when none is free.
+// A free slot for the file open at path; -1 with error set when none is
+// free or the path does not fit.
 int Keep(const char* path, HANDLE file, int& error) {
-  for (int slot = 0; slot < static_cast<int>(sizeof Viewed / sizeof Viewed[0]); ++slot) {
+  const size_t length = std::strlen(path);
+  error = length < HostPathCapacity ? EMFILE : ENAMETOOLONG;
+  for (int slot = 0; error == EMFILE && slot < static_cast<int>(sizeof Viewed / sizeof Viewed[0]); ++slot) {
     if (Viewed[slot].Used) continue;
     ViewedFile& viewed = Viewed[slot];
     if (!TakeFacts(file, viewed.Opened)) viewed.Opened = {FileKind::Other, 0, 0, 0, 0};
     viewed.Used = true;
     viewed.Open = file;
-    CopyMemory(viewed.Path, path, sizeof viewed.Path);
-    viewed.Path[sizeof viewed.Path - 1] = '\0';
+    std::memcpy(viewed.Path, path, length + 1);
     error = 0;
     return slot;
   }
   CloseHandle(file);
-  error = EMFILE;
   return -1;
 }
 

@@ -71,6 +71,9 @@ struct ConsoleOptions {
 // only when options ask for raw keys and there is no usable terminal
 // (nothing is changed then).
 bool OpenConsole(const ConsoleOptions& options);
+// What a full-screen program needs of its standard input and output, in the
+// words of the system it runs on (for the line that refuses a run without it).
+extern const char ConsoleRequirement[];
 // Sends what changed, restores the terminal; safe to call twice.
 void CloseConsole();
 // Sends the cells that changed to the terminal now.

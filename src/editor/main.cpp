@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
   // Written after the console's final screen, which closes first.
   WriteFailureAtEnd(Program.Name);
   if (!OpenConsole(EditorConsole)) {
-    std::fputs("musterly-config: needs a terminal (standard input and output must be a terminal, TERM set and not dumb)\n",
-               stderr);
+    std::fprintf(stderr, "musterly-config: needs a terminal (%s)\n", ConsoleRequirement);
     return 1;
   }
   EndProgram(RunEditor());

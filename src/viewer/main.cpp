@@ -139,9 +139,8 @@ int main(int argc, char** argv) {
 
   if (mode == ViewOnTerminal) {
     if (!OpenConsole(ViewerConsole)) {
-      std::fputs("musterly-view: needs a terminal (standard input and output must be a terminal, TERM set "
-                 "and not dumb); --ansi or --html write to standard output\n",
-                 stderr);
+      std::fprintf(stderr, "musterly-view: needs a terminal (%s); --ansi or --html write to standard output\n",
+                   ConsoleRequirement);
       return 1;
     }
     EndProgram(RunPager());

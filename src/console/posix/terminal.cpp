@@ -102,3 +102,5 @@ void CloseTerminalOutput() {
   if (Posix.OutputFd != STDOUT_FILENO) close(Posix.OutputFd);
   Posix.OutputFd = STDOUT_FILENO;
 }
+
+const char ConsoleRequirement[] = "standard input and output must be a terminal, TERM set and not dumb";

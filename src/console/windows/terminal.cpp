@@ -92,3 +92,5 @@ void CloseTerminalOutput() {
   if (kept.OutputCodePage != 0) SetConsoleOutputCP(kept.OutputCodePage);
   if (kept.InputCodePage != 0) SetConsoleCP(kept.InputCodePage);
 }
+
+const char ConsoleRequirement[] = "standard input and output must be a console window";

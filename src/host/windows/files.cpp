@@ -8,35 +8,6 @@
 #include "internal/platform.h"
 #include "windowsfiles.h"
 
-DosError DosErrorFromErrno(int err, bool missingIsPath) {
-  switch (err) {
-    case 0:
-      return DosOk;
-    case ENOENT:
-      return missingIsPath ? DosPathNotFound : DosFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return DosPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return DosTooManyOpenFiles;
-    case ENOMEM:
-      return DosNotEnoughMemory;
-    case EIO:
-    case EOVERFLOW:
-      return DosGeneralFailure;
-    case EAGAIN:
-    case EBUSY:
-      return DosSharingViolation;
-    case ENOSPC:
-    case EFBIG:
-      return DosWriteFault;
-    default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the rest: refused
-      return DosAccessDenied;
-  }
-}
-
 DosError DosErrorFromWindows(DWORD error, bool missingIsPath) {
   switch (error) {
     case ERROR_SUCCESS:

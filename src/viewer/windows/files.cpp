@@ -60,8 +60,8 @@ bool TakeFacts(HANDLE file, FileFacts& facts) {
 // Opens the path for reading (0: only to look at it), folders too, with
 // every sharing allowed so the viewer never stands in another program's way.
 HANDLE OpenPath(const char* path, DWORD access) {
-  wchar_t wide[ViewedPathCapacity];
-  if (!WidePath(path, wide)) {
+  wchar_t wide[WidePathCapacity];
+  if (!ToWide(path, wide)) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return INVALID_HANDLE_VALUE;
   }

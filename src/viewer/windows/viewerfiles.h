@@ -6,22 +6,11 @@
 #include <cerrno>
 #include <cstdint>
 
-// The host's face comes before windows.h, whose ReplaceFile macro would
-// rename the host's record of that name.
 #include "host.h"
 #include "viewerplatform.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#undef ReplaceFile
-
-// Room for a path in UTF-16, terminating zero included.
-constexpr size_t ViewedPathCapacity = HostPathCapacity;
+// windows.h as the host takes it in, after the host's face.
+#include "hostwindows.h"
 
 // A kernel handle fits in 32 bits on 64-bit Windows too (Windows keeps them
 // so for 32-bit programs to share them), so the seam's int carries it;
@@ -32,11 +21,6 @@ inline int HandleNumber(HANDLE handle) { return static_cast<int>(reinterpret_cas
 inline HANDLE HandleOf(int handle) {
   if (handle == StandardOutputHandle) return GetStdHandle(STD_OUTPUT_HANDLE);
   return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
-}
-
-// The UTF-8 host path as a UTF-16 name; false when it does not fit or is no UTF-8.
-inline bool WidePath(const char* path, wchar_t (&wide)[ViewedPathCapacity]) {
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, ViewedPathCapacity) > 0;
 }
 
 // The errno number of a Windows error, as the host words and maps it.

@@ -30,8 +30,10 @@ enum HostCall {
 };
 
 // Every call that removes, truncates, renames over or rewrites a file, once,
-// with what it touches and why it may. Nothing else in the programs destroys
-// a byte; a file is never opened with truncation.
+// with what it touches and why it may. Nothing else the host does destroys a
+// byte, and it never opens a file with truncation; outside the host only
+// musterly-sample --force writes over a board's files (CreateBoardFile,
+// docs/destructive-calls.md).
 struct DestructiveCall {
   HostCall Call;
   const char* Operation;

@@ -3,6 +3,7 @@
 // component.
 #include "host.h"
 #include "internal/drives.h"
+#include "internal/letters.h"
 #include "internal/platform.h"
 
 #include <cstring>
@@ -16,8 +17,6 @@ bool IsRoot(const char* path, size_t length) {
   return (length == 1 && path[0] == HostSeparator) || (SystemDrives && length == 3 && path[1] == ':');
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool Append(char (&path)[HostPathCapacity], size_t& length, const char* text, size_t count) {
   if (length + count + 1 > HostPathCapacity) return false;
   std::memcpy(path + length, text, count);
@@ -30,8 +29,6 @@ bool IsDriveLink(char lowerDrive) {
   const char drive[3] = {lowerDrive, ':', '\0'};
   return IsLink(drive);
 }
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A failed lookup: recorded when the caller asks, with the path as far as it
 // got and, when the drive letter was not mapped, where a mapping was looked

@@ -7,6 +7,7 @@
 
 #include "host.h"
 #include "internal/drives.h"
+#include "internal/letters.h"
 #include "internal/platform.h"
 
 namespace {
@@ -18,8 +19,6 @@ char DriveMapText[DriveMapCapacity];
 HostFailure SavedFailure;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 DriveMapping FailLine(MappedDrive& mapped, int line, const char* reason) {
   mapped.Line = line;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host.h"
+#include "internal/letters.h"
 #include "internal/platform.h"
 
 HostFailure LastFailure;
@@ -151,7 +152,7 @@ size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity])
   if (*name != '\0') {
     char upper[sizeof LastFailure.DosName];
     size_t i = 0;
-    for (; name[i] != '\0'; ++i) upper[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    for (; name[i] != '\0'; ++i) upper[i] = UpperAscii(name[i]);
     upper[i] = '\0';
     AppendShown(text, upper);
     AppendShown(text, ": ");

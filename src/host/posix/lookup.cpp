@@ -8,18 +8,10 @@
 
 #include "host.h"
 #include "internal/faults.h"
+#include "internal/letters.h"
 #include "internal/platform.h"
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const char* a, const char* b, size_t bLength) {
-  for (size_t i = 0; i < bLength; ++i) {
-    if (a[i] == '\0' || LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return a[bLength] == '\0';
-}
 
 // The lookup itself: errno set for a result other than 0 and 2.
 DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,

@@ -139,25 +139,31 @@ const char* HostReason(int err) {
   return text;
 }
 
-size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity]) {
+size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity], const char* shown,
+                         const char* named) {
   if (!LastFailure.Recorded) return 0;
   text[0] = '\0';
   AppendShown(text, program);
   AppendShown(text, ": ");
-  // The file as the screen names it: the name's last part, upper-cased.
-  const char* name = LastFailure.DosName;
-  for (const char* at = name; *at != '\0'; ++at) {
-    if (*at == '\\' || *at == '/' || (at == name + 1 && *at == ':')) name = at + 1;
-  }
-  if (*name != '\0') {
-    char upper[sizeof LastFailure.DosName];
-    size_t i = 0;
-    for (; name[i] != '\0'; ++i) upper[i] = UpperAscii(name[i]);
-    upper[i] = '\0';
-    AppendShown(text, upper);
+  if (shown != nullptr) {
+    AppendShown(text, shown);
     AppendShown(text, ": ");
+  } else {
+    // The file as the screen names it: the name's last part, upper-cased.
+    const char* name = LastFailure.DosName;
+    for (const char* at = name; *at != '\0'; ++at) {
+      if (*at == '\\' || *at == '/' || (at == name + 1 && *at == ':')) name = at + 1;
+    }
+    if (*name != '\0') {
+      char upper[sizeof LastFailure.DosName];
+      size_t i = 0;
+      for (; name[i] != '\0'; ++i) upper[i] = UpperAscii(name[i]);
+      upper[i] = '\0';
+      AppendShown(text, upper);
+      AppendShown(text, ": ");
+    }
   }
-  AppendShown(text, LastFailure.DosName);
+  AppendShown(text, named != nullptr ? named : LastFailure.DosName);
   AppendShown(text, " -> ");
   AppendShown(text, LastFailure.HostPath);
   AppendShown(text, ": ");
@@ -168,6 +174,7 @@ size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity])
   }
   size_t length = std::strlen(text);
   text[length++] = '\n';
+  text[length] = '\0';
   return length;
 }
 

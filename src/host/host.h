@@ -93,9 +93,12 @@ size_t AppendPrintable(char* text, size_t capacity, const void* bytes, size_t co
 constexpr size_t FailureLineCapacity = 8192;
 // Formats "PROGRAM: FILE: DOSNAME -> HOSTPATH: REASON; HINT" and a line end
 // into text (FILE: the DOS name's last part, upper-cased; HOSTPATH absolute);
-// every byte outside printable ASCII is shown as \xNN. Returns the length, 0
-// when no failure is recorded.
-size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity]);
+// every byte outside printable ASCII is shown as \xNN. A caller that names the
+// file by a host path of its own (longer than a DOS name, its case kept) gives
+// shown and named for FILE and DOSNAME. Returns the length, 0 when no failure
+// is recorded; the text ends with a zero byte after the line end.
+size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity], const char* shown = nullptr,
+                         const char* named = nullptr);
 // Makes EndProgram write the failure's line to standard error as its last step,
 // after the console's, when the run ends because of a failure. Called before
 // the console is opened.

@@ -29,11 +29,6 @@ constexpr const char* NamedNotAFileHint = "name the list file itself";
 constexpr const char* ChangedHint = "run musterly-view again once nothing changes the file";
 constexpr const char* TooLargeHint = "view it on a 64-bit system";
 
-// Appends text shown printable, room kept for the line end.
-void AppendShown(FailureText& line, const char* text) {
-  AppendPrintable(line, sizeof line - 1, text, std::strlen(text));
-}
-
 // The line of the failure just recorded. A list found through MUSTERLY.CFG
 // has a DOS name: the host's line names it. A FILE from the command line is a
 // host path, which may be longer than a DOS name and keeps its case: it is
@@ -41,25 +36,9 @@ void AppendShown(FailureText& line, const char* text) {
 void WriteListLine(const ListSource& source, FailureText& line) {
   if (source.DosName[0] != '\0') {
     FormatFailureLine(Program, line);
-    return;
+  } else {
+    FormatFailureLine(Program, line, source.Shown, source.Path);
   }
-  line[0] = '\0';
-  AppendShown(line, Program);
-  AppendShown(line, ": ");
-  AppendShown(line, source.Shown);
-  AppendShown(line, ": ");
-  AppendShown(line, source.Path);
-  AppendShown(line, " -> ");
-  AppendShown(line, LastFailure.HostPath);
-  AppendShown(line, ": ");
-  AppendShown(line, LastFailure.Reason);
-  if (LastFailure.Hint[0] != '\0') {
-    AppendShown(line, "; ");
-    AppendShown(line, LastFailure.Hint);
-  }
-  const size_t length = std::strlen(line);
-  line[length] = '\n';
-  line[length + 1] = '\0';
 }
 
 // Records a failure of the list file and writes its line; hint nullptr keeps

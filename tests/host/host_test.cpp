@@ -208,14 +208,16 @@ TEST(FailureLine, NamesTheFileItsPathAndReasonAndEndsItsTextAfterTheLineEnd) {
   (void)RecordFailure(DosFileNotFound, "c:\\telegard\\config.tg", 21, "/board/c:/TELEGARD/CONFIG.TG", "no such file");
   HintFailure("check it");
   size_t length = FormatFailureLine("musterly", line);
-  EXPECT_EQ(std::string(line), "musterly: CONFIG.TG: c:\\telegard\\config.tg -> /board/c:/TELEGARD/CONFIG.TG: "
-                               "no such file; check it\n");
+  // The host path as the host keeps it (made absolute the system's way).
+  EXPECT_EQ(std::string(line), "musterly: CONFIG.TG: c:\\telegard\\config.tg -> " + std::string(LastFailure.HostPath) +
+                                   ": no such file; check it\n");
   EXPECT_EQ(length, std::strlen(line));
   // A file named by a host path of the caller's own: that path and its last part as given.
   (void)RecordFailure(DosFileNotFound, "x", 1, "/lists/List.msg", "gone");
   HintFailure("run musterly first");
   length = FormatFailureLine("musterly-view", line, "List.msg", "../lists/List.msg");
-  EXPECT_EQ(std::string(line), "musterly-view: List.msg: ../lists/List.msg -> /lists/List.msg: gone; run musterly first\n");
+  EXPECT_EQ(std::string(line), "musterly-view: List.msg: ../lists/List.msg -> " + std::string(LastFailure.HostPath) +
+                                   ": gone; run musterly first\n");
   EXPECT_EQ(length, std::strlen(line));
 }
 

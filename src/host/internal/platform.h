@@ -35,6 +35,17 @@ bool ReadAvailable(HostFile& file, int64_t offset, uint8_t* data, size_t count, 
 // going on after an interrupted write unless a signal is noted and
 // giveUpOnSignal is set. A stream that takes nothing more ends the write.
 void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSignal);
+// One try at a lock on the whole open file, never waiting.
+enum class LockTry {
+  Taken,        // the lock is the caller's
+  Held,         // another program holds a lock that keeps this one out
+  NotKept,      // the file system keeps no locks: there is nothing to wait for
+  Interrupted,  // a signal came during the try
+  Failed,       // error and reason say why
+};
+LockTry TryLock(HostFile& file, LockKind kind, DosError& error, const char*& reason);
+// Sleeps about ten milliseconds between two tries; a noted signal ends the run.
+void PauseBriefly();
 // Fills bytes with random ones (for temporary names: unpredictable, not secret).
 void FillRandom(uint8_t* bytes, size_t count);
 // Delivers the signal an injected fault was armed with, as the system

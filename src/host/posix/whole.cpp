@@ -12,9 +12,8 @@
 
 #include "host.h"
 #include "internal/faults.h"
+#include "internal/platform.h"
 #include "tempfiles.h"
-
-int LockWaitLimit = 5000;
 
 namespace {
 
@@ -30,14 +29,6 @@ void RemovePendingTemp() {
   RemoveOwnTemp(Pending.DirFd, Pending.TempName);
   close(Pending.DirFd);
   Pending.DirFd = -1;
-}
-
-int64_t MonotonicMs() { return MonotonicNanoseconds() / 1000000; }
-
-// Sleeps a few milliseconds; a noted signal ends the sleep and the run.
-void PauseBriefly() {
-  struct timespec step = {0, 10 * 1000 * 1000};
-  if (nanosleep(&step, nullptr) != 0) EndIfSignalNoted();
 }
 
 // Writes the bytes from offset 0 and flushes them.
@@ -67,33 +58,6 @@ IoResult CreateInPlace(HostFile& file, int dirFd, const char* name, const void* 
 }
 
 }  // namespace
-
-IoResult LockFile(HostFile& file, LockKind kind) {
-  struct flock lock;
-  std::memset(&lock, 0, sizeof lock);
-  lock.l_type = kind == LockKind::Shared ? F_RDLCK : F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  const int64_t start = MonotonicMs();
-  for (;;) {
-    if (!FaultDue(CallLock) && fcntl(file.Fd, F_SETLK, &lock) == 0) return IoOk;
-    const int err = errno;
-    if (err == EINTR) {
-      EndIfSignalNoted();
-      continue;
-    }
-    // A file system that keeps no locks: there is nothing to wait for.
-    if (err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS) return IoOk;
-    if (err != EAGAIN && err != EACCES) {
-      return RecordFileFailure(file, DosErrorFromErrno(err, false), "locking it: %s", HostReason(err));
-    }
-    EndIfSignalNoted();
-    if (MonotonicMs() - start >= LockWaitLimit) {
-      return RecordFileFailure(file, DosLockViolation, "another program has kept it locked for %d ms",
-                               LockWaitLimit);
-    }
-    PauseBriefly();
-  }
-}
 
 IoResult CreateWholeFile(const char* dosName, size_t dosLength, const void* data, size_t count, uint32_t createPlace,
                          uint32_t writePlace) {
@@ -176,4 +140,24 @@ IoResult CreateWholeFile(const char* dosName, size_t dosLength, const void* data
   }
   close(dirFd);
   return result;
+}
+
+LockTry TryLock(HostFile& file, LockKind kind, DosError& error, const char*& reason) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = kind == LockKind::Shared ? F_RDLCK : F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (!FaultDue(CallLock) && fcntl(file.Fd, F_SETLK, &lock) == 0) return LockTry::Taken;
+  const int err = errno;
+  if (err == EINTR) return LockTry::Interrupted;
+  if (err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS) return LockTry::NotKept;
+  if (err == EAGAIN || err == EACCES) return LockTry::Held;
+  error = DosErrorFromErrno(err, false);
+  reason = HostReason(err);
+  return LockTry::Failed;
+}
+
+void PauseBriefly() {
+  struct timespec step = {0, 10 * 1000 * 1000};
+  if (nanosleep(&step, nullptr) != 0) EndIfSignalNoted();
 }

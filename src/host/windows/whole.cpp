@@ -8,8 +8,6 @@
 #include "internal/platform.h"
 #include "windowsfiles.h"
 
-int LockWaitLimit = 5000;
-
 namespace {
 
 // A temporary of the file being created, removed when the run ends early.
@@ -25,8 +23,6 @@ void RemovePendingTemp() {
   RemoveOwnTemp(Pending.Dir, Pending.TempName);
   Pending.Active = false;
 }
-
-int64_t MonotonicMs() { return MonotonicNanoseconds() / 1000000; }
 
 // Writes the bytes from offset 0 and flushes them.
 IoResult WriteWhole(HostFile& file, const void* data, size_t count) {
@@ -65,40 +61,6 @@ bool RenameUnsupported(bool faulted, DWORD error) {
 }
 
 }  // namespace
-
-IoResult LockFile(HostFile& file, LockKind kind) {
-  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (kind == LockKind::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-  const int64_t start = MonotonicMs();
-  for (;;) {
-    OVERLAPPED whole;
-    std::memset(&whole, 0, sizeof whole);
-    const bool faulted = FaultDue(CallLock);
-    if (!faulted && LockFileEx(HostHandle(file.Fd), flags, 0, MAXDWORD, MAXDWORD, &whole)) return IoOk;
-    const DWORD error = faulted ? ERROR_SUCCESS : GetLastError();
-    if (faulted && errno == EINTR) {
-      EndIfSignalNoted();
-      continue;
-    }
-    // A file system that keeps no locks: there is nothing to wait for.
-    if (faulted ? (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
-                : (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)) {
-      return IoOk;
-    }
-    const bool held = faulted ? (errno == EAGAIN || errno == EACCES) : error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
-    if (!held) {
-      const WindowsFailure failure = LastFailureOf(faulted, false);
-      return RecordFileFailure(file, failure.Error, "locking it: %s", failure.Reason);
-    }
-    EndIfSignalNoted();
-    if (MonotonicMs() - start >= LockWaitLimit) {
-      return RecordFileFailure(file, DosLockViolation, "another program has kept it locked for %d ms",
-                               LockWaitLimit);
-    }
-    // A noted console event ends the pause at the next look.
-    Sleep(10);
-    EndIfSignalNoted();
-  }
-}
 
 IoResult CreateWholeFile(const char* dosName, size_t dosLength, const void* data, size_t count, uint32_t createPlace,
                          uint32_t writePlace) {
@@ -175,4 +137,31 @@ IoResult CreateWholeFile(const char* dosName, size_t dosLength, const void* data
     return AtPlace(RecordFileFailure(file, DosWriteFault, "flushing its folder to disk: %s", failure.Reason), writePlace);
   }
   return IoOk;
+}
+
+LockTry TryLock(HostFile& file, LockKind kind, DosError& error, const char*& reason) {
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (kind == LockKind::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  OVERLAPPED whole;
+  std::memset(&whole, 0, sizeof whole);
+  const bool faulted = FaultDue(CallLock);
+  if (!faulted && LockFileEx(HostHandle(file.Fd), flags, 0, MAXDWORD, MAXDWORD, &whole)) return LockTry::Taken;
+  const DWORD code = faulted ? ERROR_SUCCESS : GetLastError();
+  if (faulted && errno == EINTR) return LockTry::Interrupted;
+  if (faulted ? (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
+              : (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION)) {
+    return LockTry::NotKept;
+  }
+  if (faulted ? (errno == EAGAIN || errno == EACCES) : code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
+    return LockTry::Held;
+  }
+  const WindowsFailure failure = LastFailureOf(faulted, false);
+  error = failure.Error;
+  reason = failure.Reason;
+  return LockTry::Failed;
+}
+
+// A console event noted during the pause ends the run after it.
+void PauseBriefly() {
+  Sleep(10);
+  EndIfSignalNoted();
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console.h"
@@ -131,4 +132,31 @@ inline std::string RunMusterlyTranscript(int& code) {
 
 inline void WriteWholeBoard() {
   WriteBoard(BoardSettings(), "B", {{"Ann", "Oslo", 0, 'F', 0}, {"Bob", "Rome", 0, 'M', 0}});
+}
+
+// One failure: how the board is damaged, and what the run must show and return.
+struct FailureCase {
+  const char* Name;
+  void (*Damage)();
+  int Code;
+  std::vector<std::pair<int, std::string>> Rows;  // screen row and its text
+};
+
+// Runs each case on a whole board beside an old list: the run ends with the
+// case's code and screen rows, and the old list is all the list folder holds.
+template <size_t N>
+void ExpectFailuresKeepTheOldList(const FailureCase (&cases)[N]) {
+  const std::string oldList = "the old list\r\n";
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchFolder scratch;
+    WriteWholeBoard();
+    WriteFileBytes(ListFile, oldList);
+    c.Damage();
+
+    EXPECT_EQ(RunMusterly(), c.Code);
+    for (const auto& [row, text] : c.Rows) EXPECT_EQ(ScreenRow(row), text) << "row " << row;
+    EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
+    EXPECT_EQ(ReadFileBytes(ListFile), oldList);
+  }
 }

@@ -18,14 +18,6 @@ void ReplaceWithFifo(const char* path) {
   ASSERT_EQ(mkfifo(path, 0644), 0);
 }
 
-// One failure: how the board is damaged, and what the run must show and return.
-struct FailureCase {
-  const char* Name;
-  void (*Damage)();
-  int Code;
-  std::vector<std::pair<int, std::string>> Rows;  // screen row and its text
-};
-
 TEST(Failures, AFifoInAnInputsPlaceIsRefusedNeverWaitedOn) {
   const FailureCase cases[] = {
       // A FIFO (or any file that is not regular) as an input is refused, never waited on.
@@ -36,19 +28,7 @@ TEST(Failures, AFifoInAnInputsPlaceIsRefusedNeverWaitedOn) {
       {"FIFO as USERS.DAT", [] { ReplaceWithFifo("bbs/data/USERS.DAT"); }, 5,
        {{4, "Working on record #"}, {5, "Runtime error 005 at 0003:0001."}}},
   };
-  const std::string oldList = "the old list\r\n";
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    ScratchFolder scratch;
-    WriteWholeBoard();
-    WriteFileBytes(ListFile, oldList);
-    c.Damage();
-
-    EXPECT_EQ(RunMusterly(), c.Code);
-    for (const auto& [row, text] : c.Rows) EXPECT_EQ(ScreenRow(row), text) << "row " << row;
-    EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
-    EXPECT_EQ(ReadFileBytes(ListFile), oldList);
-  }
+  ExpectFailuresKeepTheOldList(cases);
 }
 
 TEST(Failures, ListThatCannotBeWrittenLeavesTheOldList) {

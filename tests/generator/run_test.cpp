@@ -258,14 +258,6 @@ TEST(Screen, FinalScreenAndTranscriptAtEverySize) {
   }
 }
 
-// One failure: how the board is damaged, and what the run must show and return.
-struct FailureCase {
-  const char* Name;
-  void (*Damage)();
-  int Code;
-  std::vector<std::pair<int, std::string>> Rows;  // screen row and its text
-};
-
 
 TEST(Failures, ExitCodesScreenAndTheOldListStaysIntact) {
   const FailureCase cases[] = {
@@ -285,19 +277,7 @@ TEST(Failures, ExitCodesScreenAndTheOldListStaysIntact) {
       {"USERS.DAT cut short", [] { std::filesystem::resize_file("bbs/data/USERS.DAT", 694 + 100); }, 100,
        {{4, "Working on record #1Runtime error 100 at 0003:0002."}, {5, ""}}},
   };
-  const std::string oldList = "the old list\r\n";
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    ScratchFolder scratch;
-    WriteWholeBoard();
-    WriteFileBytes(ListFile, oldList);
-    c.Damage();
-
-    EXPECT_EQ(RunMusterly(), c.Code);
-    for (const auto& [row, text] : c.Rows) EXPECT_EQ(ScreenRow(row), text) << "row " << row;
-    EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
-    EXPECT_EQ(ReadFileBytes(ListFile), oldList);
-  }
+  ExpectFailuresKeepTheOldList(cases);
 }
 
 

@@ -40,6 +40,7 @@ SCREENS=yes
 if [ "$WINE" = wine ]; then
   [ -f "$WINEPREFIX/system.reg" ] || { echo "no Wine prefix in $WINEPREFIX (wineboot -i makes one)" >&2; exit 2; }
   # One Wine server for every run, ended with the test.
+  wineserver -w
   wineserver -p
   trap 'cleanup; wineserver -k 2>/dev/null || true' EXIT
   x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -static "$HERE/console_probe.cpp" \

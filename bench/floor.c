@@ -252,7 +252,7 @@ int main(void) {
   PutColor(62);
   PutString(" users listed.\r\n");
   PutColor(65);
-  PutString("Created by MUSTERLY v1.02 Freeware for Telegard sysops by the Musterly team\r\n");
+  PutString("Created by MUSTERLY v" MUSTERLY_VERSION " Freeware for Telegard sysops by the Musterly team\r\n");
   Flush();
 
   if (fsync(OutFd) != 0 || fchmod(OutFd, mode) != 0 || close(OutFd) != 0) Die(temp);

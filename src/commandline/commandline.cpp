@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "settings.h"
+#include "host.h"
+#include "settingsrecord.h"
 
 namespace {
 

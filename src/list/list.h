@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "settings.h"
+#include "settingsrecord.h"
 
 // ---- The board's records -------------------------------------------------
 

@@ -8,9 +8,9 @@
 
 namespace {
 
-// Attribute light grey on black: while it is in force, flowing text goes out
-// in the terminal's own colours.
-constexpr uint8_t InitialAttribute = 0x07;
+// While the default attribute is in force, flowing text goes out in the
+// terminal's own colours.
+constexpr uint8_t InitialAttribute = DefaultAttribute;
 
 }  // namespace
 

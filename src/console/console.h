@@ -29,6 +29,20 @@ struct ConsoleGrid {
   uint8_t Background;  // 0..7
 };
 
+// Light grey on black: the colours of a cleared screen, of text before its
+// first colour change, and of a cell nothing was written to.
+constexpr uint8_t DefaultAttribute = 0x07;
+constexpr int DefaultForeground = DefaultAttribute & 15;
+
+// The bytes PutByte acts on; every other byte shows as its glyph.
+constexpr uint8_t BellByte = 7;             // rings, shows nothing
+constexpr uint8_t BackspaceByte = 8;        // one column left, nothing erased
+constexpr uint8_t LineFeedByte = 10;        // one row down
+constexpr uint8_t CarriageReturnByte = 13;  // to column 1
+constexpr bool IsControlByte(uint8_t byte) {
+  return byte == BellByte || byte == BackspaceByte || byte == LineFeedByte || byte == CarriageReturnByte;
+}
+
 // Colour states of a terminal besides an attribute byte.
 constexpr int UnknownColors = -1;   // anything may be in force
 constexpr int DefaultColors = 256;  // the terminal's own colours (SGR 0)
@@ -92,8 +106,8 @@ void ClearToEndOfLine();
 void MoveCursor(int column, int row);
 int CursorColumn();
 int CursorRow();
-// Shows a byte: 7 bell, 8 left without erasing, 10 down, 13 to column 1,
-// every other byte its glyph; wraps at column 80 at once, scrolls at row 25.
+// Shows a byte: the control bytes above act, every other byte is its glyph;
+// wraps at column 80 at once, scrolls at row 25.
 void PutByte(uint8_t byte);
 void PutText(const void* text, size_t length);
 void PutText(const char* text);
@@ -132,3 +146,11 @@ uint8_t GetKey();
 bool KeyWaiting();
 // Waits the given milliseconds (the screen is brought up to date first).
 void Pause(int milliseconds);
+
+#ifdef _WIN32
+// Writes all count UTF-8 bytes to handle (a Windows HANDLE): onto a console
+// window as UTF-16 (WriteConsoleW), so a glyph shows the same whatever code
+// page the window is set to; into anything else (a file, a pipe) as the
+// bytes themselves. False when the handle took not all of them.
+bool WriteUtf8ToHandle(void* handle, const char* bytes, size_t count);
+#endif

@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr uint8_t Bell = 7;
-constexpr uint8_t Backspace = 8;
-constexpr uint8_t LineFeed = 10;
-constexpr uint8_t CarriageReturn = 13;
 constexpr uint8_t Blank = 32;
 
 uint8_t CurrentAttribute() {
@@ -76,20 +72,20 @@ void PutByte(uint8_t byte) {
   CheckInterrupt();
   ConsoleGrid& grid = Console.Grid;
   switch (byte) {
-    case Bell:
+    case BellByte:
       if (Console.Device.Terminal) SendBell();
       return;
-    case Backspace:
+    case BackspaceByte:
       if (grid.Column > 1) {
         --grid.Column;
         if (Flowing()) FlowControl(byte, grid.Column);
       }
       break;
-    case CarriageReturn:
+    case CarriageReturnByte:
       grid.Column = 1;
       if (Flowing()) FlowControl(byte, grid.Column);
       break;
-    case LineFeed:
+    case LineFeedByte:
       LineDown();
       if (Flowing()) FlowControl(byte, grid.Column);
       break;

@@ -21,12 +21,12 @@ void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
   SetOutcomeSettled(false);
   ConsoleGrid& grid = Console.Grid;
   for (auto& row : grid.Cells) {
-    for (Cell& cell : row) cell = {32, 0x07};
+    for (Cell& cell : row) cell = {32, DefaultAttribute};
   }
   grid.Column = 1;
   grid.Row = 1;
-  grid.Foreground = 7;
-  grid.Background = 0;
+  grid.Foreground = DefaultForeground;
+  grid.Background = DefaultAttribute >> 4;
   Console.Device = device;
   Console.Options = options;
   Console.SentColors = UnknownColors;

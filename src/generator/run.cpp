@@ -147,7 +147,7 @@ int RunGenerator() {
   WriteTail(run.List, run.Settings, run.ColorCodes, run.Total);
   CheckIo(CommitReplace(run.List), PlaceListClose);
 
-  SetForeground(7);
+  SetForeground(DefaultForeground);
   NewLine();
   return 0;
 }

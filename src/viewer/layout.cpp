@@ -23,10 +23,6 @@
 
 namespace {
 
-constexpr uint8_t Bell = 7;
-constexpr uint8_t Backspace = 8;
-constexpr uint8_t LineFeed = 10;
-constexpr uint8_t CarriageReturn = 13;
 
 // Bytes the pipe-code writer gets at a time, at most (a slice ends behind a
 // whole code, so it may be two bytes longer).
@@ -73,12 +69,12 @@ void PutPlain(void* context, const char* text, size_t length) {
   for (size_t i = 0; i < length && !run.Stopped; ++i) {
     const uint8_t byte = bytes[i];
     switch (byte) {
-      case Bell: break;
-      case Backspace:
+      case BellByte: break;
+      case BackspaceByte:
         if (point.Column > 0) --point.Column;
         break;
-      case CarriageReturn: point.Column = 0; break;
-      case LineFeed: EnterRow(run, start + static_cast<int64_t>(i) + 1); break;
+      case CarriageReturnByte: point.Column = 0; break;
+      case LineFeedByte: EnterRow(run, start + static_cast<int64_t>(i) + 1); break;
       default:
         if (run.Rows != nullptr && point.Row >= run.First) {
           run.Rows[point.Row - run.First][point.Column] = {byte, point.Attribute};
@@ -127,10 +123,10 @@ int64_t NextLineFeed(ListLayout& layout, int64_t from) {
   if (from >= memo.From && from <= memo.Found) return memo.Found;
   if (from < memo.From && memo.From <= memo.Found) {
     // Only the bytes before those searched already are new.
-    const void* feed = std::memchr(bytes + from, LineFeed, static_cast<size_t>(memo.From - from));
+    const void* feed = std::memchr(bytes + from, LineFeedByte, static_cast<size_t>(memo.From - from));
     if (feed != nullptr) memo.Found = static_cast<const uint8_t*>(feed) - bytes;
   } else {
-    const void* feed = std::memchr(bytes + from, LineFeed, static_cast<size_t>(layout.Size - from));
+    const void* feed = std::memchr(bytes + from, LineFeedByte, static_cast<size_t>(layout.Size - from));
     memo.Found = feed != nullptr ? static_cast<const uint8_t*>(feed) - bytes : layout.Size;
   }
   memo.From = from;
@@ -182,7 +178,7 @@ void Lay(LayoutRun& run) {
     const int64_t lineEnd = NextLineFeed(layout, offset);
     const bool feed = lineEnd < layout.Size;
     // A CR before the LF belongs to the line end, never to a colour code.
-    const bool crlf = feed && lineEnd > offset && bytes[lineEnd - 1] == CarriageReturn;
+    const bool crlf = feed && lineEnd > offset && bytes[lineEnd - 1] == CarriageReturnByte;
     const int64_t textEnd = crlf ? lineEnd - 1 : lineEnd;
     int64_t position = offset;
     while (position < textEnd && !run.Stopped) {

@@ -36,7 +36,7 @@ constexpr int FaultRetries = 8;
 // Status line colours, those of the editor's menu: white name, light grey
 // text, light blue keys.
 constexpr int NameColor = 15;
-constexpr int TextColor = 7;
+constexpr int TextColor = DefaultForeground;
 constexpr int KeyColor = 9;
 
 int64_t LastTop(const ListLayout& layout) {
@@ -101,7 +101,7 @@ void DrawStatus() {
   // The name is shown as glyphs; a byte the console would act on shows as '?'.
   for (int i = 0; i < nameWidth; ++i) {
     const uint8_t byte = static_cast<uint8_t>(Viewer.Source.Shown[i]);
-    PutByte(byte == 7 || byte == 8 || byte == 10 || byte == 13 ? '?' : byte);
+    PutByte(IsControlByte(byte) ? '?' : byte);
   }
   if (nameWidth > 0) PutText(" ");
   PutColored(TextColor, " ");
@@ -185,8 +185,7 @@ void DrawPager() {
       SetForeground(cell.Attribute & 15);
       SetBackground(cell.Attribute >> 4 & 7);
       // The layout never keeps a control byte in a cell; a blank stands in should one appear.
-      const bool control = cell.Glyph == 7 || cell.Glyph == 8 || cell.Glyph == 10 || cell.Glyph == 13;
-      PutByte(control ? ' ' : cell.Glyph);
+      PutByte(IsControlByte(cell.Glyph) ? ' ' : cell.Glyph);
     }
   }
   DrawStatus();
@@ -210,7 +209,7 @@ bool ApplyPagerKey(ListLayout& layout, int64_t& top, uint8_t key, uint8_t scan) 
   } else {
     switch (key) {
       case ' ':
-      case 13: want = top + ListRows; break;
+      case CarriageReturnByte: want = top + ListRows; break;  // Enter
       case 'b':
       case 'B': want = top - ListRows; break;
       case 'q':
@@ -226,7 +225,7 @@ bool ApplyPagerKey(ListLayout& layout, int64_t& top, uint8_t key, uint8_t scan) 
 int RunPager() {
   ViewerState& viewer = Viewer;
   viewer.Top = 0;
-  SetForeground(7);
+  SetForeground(DefaultForeground);
   SetBackground(0);
   ClearScreen();
   for (;;) {

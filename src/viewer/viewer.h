@@ -23,8 +23,8 @@ constexpr int ListRows = 24;
 constexpr int CheckpointCapacity = 4096;
 // Rows between two checkpoints at the start.
 constexpr int64_t FirstCheckpointSpacing = 64;
-// Colours of a cell nothing was written to: light grey on black.
-constexpr uint8_t BlankAttribute = 0x07;
+// Colours of a cell nothing was written to.
+constexpr uint8_t BlankAttribute = DefaultAttribute;
 
 // A place in the layout: the next byte to lay out and the caller's cursor and
 // colours there. The byte never lies inside a colour code, so laying out can

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "consolestate.h"
-#include "consolewindows.h"
 
 // windows.h as the host takes it in, after the host's face.
 #include "hostwindows.h"
@@ -19,6 +18,15 @@
 constexpr int InterruptSignal = SIGINT;
 constexpr int HangUpSignal = 1;
 constexpr int TerminationSignal = SIGTERM;
+
+// Room for the UTF-16 form of one piece of output; text longer than this is
+// written piece by piece, each cut where a character begins.
+constexpr size_t WidePieceCapacity = 4096;
+
+// The length of the first piece of count UTF-8 bytes that ends where a
+// character ends and holds at most limit bytes: a character is never cut
+// between two pieces (a cut that would fall inside one moves back before it).
+size_t Utf8PieceLength(const char* bytes, size_t count, size_t limit);
 
 // The armed output fault: the Nth write from the arming on fails with Error
 // (an errno number, as on every system).

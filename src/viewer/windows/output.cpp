@@ -6,7 +6,7 @@
 // write fails, and the run ends with the exit code a POSIX shell shows.
 #include <cstdlib>
 
-#include "consolewindows.h"
+#include "console.h"
 #include "viewerfiles.h"
 
 namespace {

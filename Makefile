@@ -24,6 +24,8 @@ DESTDIR ?=
 # unpacked tarball the one it was made with, so two builds are the same bytes.
 SOURCE_DATE_EPOCH ?= $(shell cat .source-date-epoch 2>/dev/null || git log -1 --format=%ct 2>/dev/null)
 EPOCH = $(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH))
+# Where a build keeps a program, and a processor's Debian triple: tools/build-facts.
+program = $(shell bash tools/build-facts program $(1) $(2))
 
 .PHONY: all build demo test test-plain test-sanitize test-fallbacks cross bench install uninstall package packages package-windows dist pictures fuzz clean
 
@@ -36,10 +38,10 @@ build:
 # The demo folder is this target's own: it is made anew on every run.
 demo: build
 	rm -rf demo
-	$(BUILD)/tools/musterly-sample demo
-	cd demo && ../$(BUILD)/src/generator/musterly || { code=$$?; echo "musterly failed with exit code $$code" >&2; exit $$code; }
+	$(call program,$(BUILD),musterly-sample) demo
+	cd demo && ../$(call program,$(BUILD),musterly) || { code=$$?; echo "musterly failed with exit code $$code" >&2; exit $$code; }
 	@echo "The list was written to demo/TEXT/MUSTERLY.MSG. See it as callers do with"
-	@echo "  $(BUILD)/src/viewer/musterly-view demo/TEXT/MUSTERLY.MSG"
+	@echo "  $(call program,$(BUILD),musterly-view) demo/TEXT/MUSTERLY.MSG"
 
 test:
 	@bash tools/install-test-deps
@@ -101,13 +103,10 @@ pictures: build
 # $(BUILD)/musterly_VERSION_ARCH.deb for each (needs dpkg-dev and the cross
 # compilers g++-aarch64-linux-gnu and g++-arm-linux-gnueabihf).
 PACKAGE_TARGETS ?= aarch64 armhf
-TRIPLE_aarch64 = aarch64-linux-gnu
-TRIPLE_armhf = arm-linux-gnueabihf
-TRIPLE_s390x = s390x-linux-gnu
 packages: package $(addprefix package-,$(PACKAGE_TARGETS))
 
 package-%:
-	$(CMAKE) -S . -B $(CROSS_BUILD)/$*/package -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/$(TRIPLE_$*).cmake \
+	$(CMAKE) -S . -B $(CROSS_BUILD)/$*/package -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/$(shell bash tools/build-facts triple $*).cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DMUSTERLY_BENCH=OFF
 	$(CMAKE) --build $(CROSS_BUILD)/$*/package -j$(JOBS)
 	cd $(CROSS_BUILD)/$*/package && rm -f musterly_*.deb && $(EPOCH) cpack -G DEB

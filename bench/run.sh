@@ -29,10 +29,14 @@
 # 1.05x the run to /dev/null.
 set -euo pipefail
 
+# shellcheck source=tools/build-facts
+source "$(dirname "$0")/../tools/build-facts"
 BUILD=$(cd "${1:-./build}" && pwd)
 SCALE=${ROUNDS_SCALE:-1}
-MUSTERLY=$BUILD/src/generator/musterly
-SAMPLE=$BUILD/tools/musterly-sample
+MUSTERLY=$(program_path "$BUILD" musterly)
+SAMPLE=$(program_path "$BUILD" musterly-sample)
+CONFIG=$(program_path "$BUILD" musterly-config)
+VIEW=$(program_path "$BUILD" musterly-view)
 FLOOR=$BUILD/bench/floor
 ROUNDS=$BUILD/bench/rounds
 
@@ -191,14 +195,14 @@ echo "targets: mus/floor <= 1.10 at 200000 and 1000000, <= 1.15 at 10000 and on 
 echo "         start-up within 0.3 ms of the floor; peak RSS flat, <= 4096 KiB; terminal ratio <= 1.05"
 
 # The editor on a pseudo-terminal: time to the first screen and bytes per key.
-if [[ -x $BUILD/bench/editor_pty && -x $BUILD/src/editor/musterly-config ]]; then
+if [[ -x $BUILD/bench/editor_pty && -x $CONFIG ]]; then
   echo
-  "$BUILD/bench/editor_pty" "$BUILD/src/editor/musterly-config" 20
+  "$BUILD/bench/editor_pty" "$CONFIG" 20
 fi
 
 # The viewer on a pseudo-terminal: first screen (target 10 ms) and peak memory
 # after End, for the sample list and four lists of bad input.
-if [[ -x $BUILD/bench/viewer_pty && -x $BUILD/src/viewer/musterly-view ]]; then
+if [[ -x $BUILD/bench/viewer_pty && -x $VIEW ]]; then
   echo
   VIEW_DIR=$(mktemp -d /dev/shm/musterly-view-XXXXXX)
   "$SAMPLE" --edge-cases "$VIEW_DIR/board" >/dev/null
@@ -207,7 +211,7 @@ if [[ -x $BUILD/bench/viewer_pty && -x $BUILD/src/viewer/musterly-view ]]; then
   head -c 10485760 /dev/urandom > "$VIEW_DIR/random-10MB"
   head -c 10485760 /dev/zero | tr '\0' 'A' > "$VIEW_DIR/no-line-ends-10MB"
   seq -f '|14line %g|07 of the list' 100000 | sed 's/$/\r/' > "$VIEW_DIR/lines-100000"
-  "$BUILD/bench/viewer_pty" "$BUILD/src/viewer/musterly-view" "$VIEW_DIR/board/TEXT/MUSTERLY.MSG" \
+  "$BUILD/bench/viewer_pty" "$VIEW" "$VIEW_DIR/board/TEXT/MUSTERLY.MSG" \
     "$VIEW_DIR/empty" "$VIEW_DIR/random-10MB" "$VIEW_DIR/no-line-ends-10MB" "$VIEW_DIR/lines-100000"
   echo "target: first screen within 10 ms for every list"
   rm -rf "$VIEW_DIR"

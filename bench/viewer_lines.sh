@@ -16,12 +16,14 @@
 # Target: one-line / lines at most 2.0 in every form.
 set -euo pipefail
 
+# shellcheck source=tools/build-facts
+source "$(dirname "$0")/../tools/build-facts"
 BUILD=$(cd "${1:-./build}" && pwd)
 SIZE_MB=${SIZE_MB:-400}
 ROUNDS=${ROUNDS:-5}
-VIEW=$BUILD/src/viewer/musterly-view
-MUSTERLY=$BUILD/src/generator/musterly
-SAMPLE=$BUILD/tools/musterly-sample
+VIEW=$(program_path "$BUILD" musterly-view)
+MUSTERLY=$(program_path "$BUILD" musterly)
+SAMPLE=$(program_path "$BUILD" musterly-sample)
 RUNNER=$BUILD/bench/rounds
 for tool in "$VIEW" "$MUSTERLY" "$SAMPLE" "$RUNNER"; do
   if [[ ! -x $tool ]]; then

@@ -14,6 +14,8 @@ shift 2
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 here=$(pwd)
+# shellcheck source=tools/build-facts
+source tools/build-facts
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(keydecode colors dosname generator editor)
 
@@ -28,7 +30,7 @@ seeds=$build/seeds/generator
 mkdir -p "$seeds"
 for users in "" 2 200; do
   board=$MUSTERLY_FUZZ_TMP/board$users
-  "$build/tools/musterly-sample" "$board" ${users:---edge-cases} >/dev/null  # no count: the edge-case board
+  "$(program_path "$build" musterly-sample)" "$board" ${users:---edge-cases} >/dev/null  # no count: the edge-case board
   cat "$board/MUSTERLY.CFG" "$board/CONFIG.TG" "$board/DATA/USERS.DAT" >"$seeds/sample${users:+-$users}"
 done
 # And the tiny board with its list named as its own CONFIG.TG (OutputFile

@@ -31,14 +31,21 @@ source "$(dirname "$0")/lib.sh"
 NATIVE=$(realpath "$1")
 WIN=$(realpath "$2")
 WINE=${WINE:-wine}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=${WINEPREFIX:-$(realpath "$HERE/../..")/build-win/wine}
+ROOT=$(realpath "$HERE/../..")
+# Wine as the other Windows checks run it, in the prefix of the source tree's
+# Windows build (build-win/wine) unless WINEPREFIX names another.
+WINEPREFIX=${WINEPREFIX:-$ROOT/build-win/wine}
+# shellcheck source=../../.ci/wine-prefix
+source "$ROOT/.ci/wine-prefix"
+# shellcheck source=../../tools/build-facts
+source "$ROOT/tools/build-facts"
 CONFIG_EXE=$WIN/musterly-config.exe VIEW_EXE=$WIN/musterly-view.exe MUSTERLY_EXE=$WIN/musterly.exe
 for exe in "$CONFIG_EXE" "$VIEW_EXE" "$MUSTERLY_EXE"; do
   [ -f "$exe" ] || { echo "no $exe" >&2; exit 2; }
 done
 SCREENS=yes
 if [ "$WINE" = wine ]; then
-  [ -f "$WINEPREFIX/system.reg" ] || { echo "no Wine prefix in $WINEPREFIX (wineboot -i makes one)" >&2; exit 2; }
+  make_wine_prefix || exit 2
   # One Wine server for every run, ended with the test.
   wineserver -w
   wineserver -p
@@ -161,7 +168,7 @@ editor() {
   tmx send-keys -t main q
   finish 0 "$side editor after Q"
 }
-editor linux "'$NATIVE/src/editor/musterly-config'"
+editor linux "'$(program_path "$NATIVE" musterly-config)'"
 editor windows "$WINE '$CONFIG_EXE'"
 same_screen first "the editor's first screen"
 same_screen changed "the editor after G 12"
@@ -182,9 +189,9 @@ cmp -s "$WORK/saved.cfg" "$WORK/windows/MUSTERLY.CFG" || fail "Ctrl-C in the edi
 
 # musterly on the terminal (its banner and progress drawn on the console):
 # the same list as the Linux build's there.
-"$NATIVE/tools/musterly-sample" "$WORK/board" > /dev/null
+"$(program_path "$NATIVE" musterly-sample)" "$WORK/board" > /dev/null
 for side in linux windows; do
-  command="'$NATIVE/src/generator/musterly'"
+  command="'$(program_path "$NATIVE" musterly)'"
   [ "$side" = linux ] || command="$WINE '$MUSTERLY_EXE'"
   run "$side-musterly" "$WORK/board" "$command"
   wait_file "$WORK/rc"
@@ -195,7 +202,7 @@ done
 cmp "$WORK/linux.msg" "$WORK/windows.msg" || fail "musterly.exe on the terminal wrote another list than the Linux build's"
 
 # The viewer: the sample board's list paged to its end and back, Ctrl-C.
-(cd "$WORK/board" && "$NATIVE/src/generator/musterly" > /dev/null)
+(cd "$WORK/board" && "$(program_path "$NATIVE" musterly)" > /dev/null)
 viewer() {
   local side=$1 command=$2 home=(Home) end=(End)
   # Wine's console takes xterm's Home and End.
@@ -227,7 +234,7 @@ viewer() {
   tmx send-keys -t main C-c
   finish 255 "$side viewer after Ctrl-C"
 }
-viewer linux "'$NATIVE/src/viewer/musterly-view'"
+viewer linux "'$(program_path "$NATIVE" musterly-view)'"
 viewer windows "$WINE '$VIEW_EXE'"
 same_screen page1 "the viewer's first page"
 same_screen end "the viewer's last page"

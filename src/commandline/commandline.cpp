@@ -40,11 +40,11 @@ int AnswerArgument(const ProgramText& program, ArgumentKind kind, const char* ar
   if (kind == ArgumentKind::Help) {
     std::fputs(program.Usage, stdout);
     std::printf("\nThe manual: man %s\nReport bugs to: %s\n", program.Name, BugReportAddress);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? 0 : UnwrittenAnswerExitCode;
   }
   if (kind == ArgumentKind::Version) {
     std::printf("%s %s\n%s\n", program.Name, VersionText, CopyrightText);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? 0 : UnwrittenAnswerExitCode;
   }
   // A standard error that cannot take the line never changes the exit code.
   TakeWriteSignalsAsFailures();
@@ -52,7 +52,22 @@ int AnswerArgument(const ProgramText& program, ArgumentKind kind, const char* ar
   QuoteArgument(argument, shown, sizeof shown);
   std::fprintf(stderr, "%s: %s '%s' (see '%s --help')\n", program.Name,
                kind == ArgumentKind::Unknown ? "unknown option" : "unexpected argument", shown, program.Name);
-  return 2;
+  return ArgumentExitCode;
+}
+
+int ReadArguments(const ProgramText& program, int argc, char** argv, TakeArgument take, void* context) {
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    const ArgumentKind kind = options ? ClassifyArgument(argument) : ArgumentKind::Operand;
+    if (kind == ArgumentKind::Help || kind == ArgumentKind::Version) return AnswerArgument(program, kind, argument);
+    if (kind == ArgumentKind::Unknown && std::strcmp(argument, "--") == 0) {
+      options = false;
+    } else if (!take(context, argument, kind)) {
+      return AnswerArgument(program, kind, argument);
+    }
+  }
+  return -1;
 }
 
 int CheckNoArguments(const ProgramText& program, int argc, char** argv) {

@@ -4,6 +4,11 @@
 
 #include <cstddef>
 
+// Exit codes every program shares: a command line it does not take, and
+// --help or --version whose text standard output did not take.
+constexpr int ArgumentExitCode = 2;
+constexpr int UnwrittenAnswerExitCode = 1;
+
 // What one command-line argument asks for.
 enum class ArgumentKind { Help, Version, Unknown, Operand };
 
@@ -24,9 +29,21 @@ void QuoteArgument(const char* argument, char* text, size_t capacity);
 
 // Answers --help (the usage, then where the manual is and where to report bugs,
 // on standard output, 0), --version ("NAME 1.02", then the copyright and the
-// licence, on standard output, 0) or an argument the program does not take
-// (one line on standard error naming it, 2); returns the exit code.
+// licence, on standard output, 0; UnwrittenAnswerExitCode when standard
+// output took not all) or an argument the program does not take (one line on
+// standard error naming it, ArgumentExitCode); returns the exit code.
 int AnswerArgument(const ProgramText& program, ArgumentKind kind, const char* argument);
+
+// A program's own handling of one argument its command line gives: an option
+// (kind Unknown) or an operand (kind Operand). True when the program takes it.
+using TakeArgument = bool (*)(void* context, const char* argument, ArgumentKind kind);
+
+// Reads the command line for a program that takes options or operands of its
+// own, from argv[1] on: --help and --version are answered at once; "--" ends
+// the options, every later argument being an operand; each other argument
+// goes to take, and one it does not take is refused as AnswerArgument refuses
+// it. Returns -1 when the program runs, otherwise the exit code to end with.
+int ReadArguments(const ProgramText& program, int argc, char** argv, TakeArgument take, void* context);
 
 // For the programs that take no arguments for their work: -1 when there are
 // none (the program runs), otherwise the exit code of AnswerArgument for the

@@ -57,6 +57,10 @@ constexpr size_t ColorChangeCapacity = 16;
 // foregrounds as 90-97. Returns its length, 0 when nothing changes.
 size_t FormatColorChange(int sent, int colors, char (&text)[ColorChangeCapacity]);
 
+// Exit code of a full-screen program that finds no terminal to run on
+// (OpenConsole refused).
+constexpr int NoTerminalExitCode = 1;
+
 // Exit code of a run the interrupt key (Ctrl-C) ends, unless a program asks
 // for another; a termination signal n ends it with SignalExitBase + n.
 constexpr int InterruptExitCode = 255;

@@ -5,18 +5,22 @@
 #include "console.h"
 #include "editor.h"
 
-static constexpr uint8_t KeyBackspace = 8;
-static constexpr uint8_t KeyEnter = 13;
-static constexpr uint8_t KeyEscape = 27;
+namespace {
 
-static uint8_t UpperCase(uint8_t key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key; }
+constexpr uint8_t KeyBackspace = 8;
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEscape = 27;
+
+uint8_t UpperCase(uint8_t key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key; }
 
 // Erases the character left of the cursor on screen.
-static void EraseBack() {
-  PutByte(8);
+void EraseBack() {
+  PutByte(BackspaceByte);
   PutByte(' ');
-  PutByte(8);
+  PutByte(BackspaceByte);
 }
+
+}  // namespace
 
 uint8_t ReadCommandKey(const char* allowed, size_t allowedLength) {
   uint8_t key;
@@ -55,13 +59,17 @@ size_t ReadLine(int maxLength, uint8_t* text) {
   return key == KeyEscape ? 0 : count;
 }
 
+namespace {
+
 // Whether a key may be the next digit of a colour code from 01 to 15.
-static bool AcceptsDigit(const uint8_t (&code)[2], size_t count, uint8_t key) {
+bool AcceptsDigit(const uint8_t (&code)[2], size_t count, uint8_t key) {
   if (count == 0) return key == '0' || key == '1';
   if (count == 1 && code[0] == '1') return key >= '0' && key <= '5';
   if (count == 1 && code[0] == '0') return key >= '1' && key <= '9';
   return false;
 }
+
+}  // namespace
 
 void ReadColorCode(const char* noun, size_t nounLength, uint8_t (&code)[2]) {
   MoveCursor(1, PaletteRow);

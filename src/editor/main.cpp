@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   WriteFailureAtEnd(Program.Name);
   if (!OpenConsole(EditorConsole)) {
     std::fprintf(stderr, "musterly-config: needs a terminal (%s)\n", ConsoleRequirement);
-    return 1;
+    return NoTerminalExitCode;
   }
   EndProgram(RunEditor());
 }

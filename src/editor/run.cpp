@@ -24,13 +24,15 @@ void EditColor(uint8_t letter) {
   RedrawAfterColor(letter, Editor.Settings);
 }
 
-static void ClearInputRow() {
+namespace {
+
+void ClearInputRow() {
   MoveCursor(1, InputRow);
   ClearToEndOfLine();
 }
 
 // "Enter new " + what the item asks for + ": ", then white for the typing.
-static void WriteEntryPrompt(const MenuItem& item) {
+void WriteEntryPrompt(const MenuItem& item) {
   TextBuffer prompt;
   ClearText(prompt);
   AppendText(prompt, EntryPromptLead);
@@ -40,14 +42,14 @@ static void WriteEntryPrompt(const MenuItem& item) {
   WritePrompt(9, 15, prompt.Data, prompt.Length);
 }
 
-static void UpperCaseText(uint8_t* text, size_t length) {
+void UpperCaseText(uint8_t* text, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<uint8_t>(text[i] - ('a' - 'A'));
   }
 }
 
 // A path or name: read as a line, upper-cased, shown in white over its blanked field.
-static void EnterText(const MenuItem& item) {
+void EnterText(const MenuItem& item) {
   WriteEntryPrompt(item);
   uint8_t* text = Editor.LineBuffer;
   size_t length = ReadLine(static_cast<int>(item.Capacity), text);
@@ -63,7 +65,7 @@ static void EnterText(const MenuItem& item) {
   WriteItemValue(item, Editor.Settings, true);
 }
 
-static void EnterCharacter(const MenuItem& item) {
+void EnterCharacter(const MenuItem& item) {
   static_assert(sizeof(Editor.SeparatorBuffer) == 1);
   WriteEntryPrompt(item);
   if (ReadLine(1, Editor.SeparatorBuffer) > 0) FieldByte(Editor.Settings, item) = Editor.SeparatorBuffer[0];
@@ -74,7 +76,7 @@ static void EnterCharacter(const MenuItem& item) {
 }
 
 // Flips a Y/N switch (any other byte stays) and shows it at its menu place.
-static void FlipSwitch(const MenuItem& item) {
+void FlipSwitch(const MenuItem& item) {
   uint8_t& flag = FieldByte(Editor.Settings, item);
   if (flag == 'Y') {
     flag = 'N';
@@ -85,7 +87,7 @@ static void FlipSwitch(const MenuItem& item) {
   WriteItemValue(item, Editor.Settings, false);
 }
 
-static void RunCommand(uint8_t letter) {
+void RunCommand(uint8_t letter) {
   const MenuItem* item = FindMenuItem(letter);
   if (item == nullptr) return;
   switch (item->Kind) {
@@ -104,7 +106,7 @@ static void RunCommand(uint8_t letter) {
 
 // Creates a missing (or unwritable) settings file with the defaults; an
 // existing file is never replaced.
-static void CreateDefaultSettings() {
+void CreateDefaultSettings() {
   NewLine();
   PutText("MUSTERLY Config v");
   PutText(VersionText);
@@ -118,6 +120,8 @@ static void CreateDefaultSettings() {
   ResetToDefaults(Editor.Settings);
   CheckIo(CreateSettings(SettingsFileName, Editor.Settings));
 }
+
+}  // namespace
 
 int RunEditor() {
   std::memset(&Editor, 0, sizeof(Editor));

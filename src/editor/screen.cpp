@@ -8,14 +8,16 @@
 #include "console.h"
 #include "editor.h"
 
+namespace {
+
 // Appends "|" + the colour: the code WriteColored acts on.
-static void AppendColor(TextBuffer& line, const ColorCode& color) {
+void AppendColor(TextBuffer& line, const ColorCode& color) {
   AppendByte(line, '|');
   AppendField(line, color);
 }
 
 // Writes "|" + the colour + text through WriteColored.
-static void WriteInColor(const ColorCode& color, const void* text, size_t length, bool newline) {
+void WriteInColor(const ColorCode& color, const void* text, size_t length, bool newline) {
   TextBuffer line;
   ClearText(line);
   AppendColor(line, color);
@@ -25,7 +27,7 @@ static void WriteInColor(const ColorCode& color, const void* text, size_t length
 
 // Writes "|" + a colour item's code + text through WriteColored, without the
 // text's trailing blanks: the padding behind a title keeps the colour it has.
-static void WriteInItemColor(const MenuItem& item, const SettingsRecord& settings, const char* text) {
+void WriteInItemColor(const MenuItem& item, const SettingsRecord& settings, const char* text) {
   size_t length = std::strlen(text);
   while (length > 0 && text[length - 1] == ' ') --length;
   TextBuffer line;
@@ -37,13 +39,15 @@ static void WriteInItemColor(const MenuItem& item, const SettingsRecord& setting
 }
 
 // Writes "|15" + text through WriteColored: a menu value in white.
-static void WriteWhite(const void* text, size_t length, bool newline) {
+void WriteWhite(const void* text, size_t length, bool newline) {
   TextBuffer line;
   ClearText(line);
   AppendText(line, "|15", 3);
   AppendText(line, text, length);
   WriteColored(line.Data, line.Length, newline);
 }
+
+}  // namespace
 
 void WriteItemValue(const MenuItem& item, const SettingsRecord& settings, bool newline) {
   switch (item.Kind) {
@@ -67,14 +71,16 @@ void WriteItemValue(const MenuItem& item, const SettingsRecord& settings, bool n
   }
 }
 
+namespace {
+
 // Writes a menu item in the editor's colours: blue brackets, light blue key, grey label.
-static void WriteItem(const char* item, bool newline) {
+void WriteItem(const char* item, bool newline) {
   WriteMenuItem(1, 9, 7, "<>", 2, item, std::strlen(item), newline);
 }
 
 // A separator row: the colour through WriteColored, the copies written
 // directly, so that a bar shows as a bar.
-static void WriteSeparatorRow(const SettingsRecord& settings, bool newline) {
+void WriteSeparatorRow(const SettingsRecord& settings, bool newline) {
   WriteInColor(settings.SeparatorColor, "", 0, false);
   for (size_t i = 0; i < SeparatorLength; ++i) PutByte(settings.SeparatorChar);
   if (newline) NewLine();
@@ -88,9 +94,9 @@ struct RowPiece {
   size_t Length;
 };
 
-static RowPiece Piece(const ColorCode* color, const char* text) { return {color, text, std::strlen(text)}; }
+RowPiece Piece(const ColorCode* color, const char* text) { return {color, text, std::strlen(text)}; }
 
-static void WriteRow(std::initializer_list<RowPiece> pieces, bool newline) {
+void WriteRow(std::initializer_list<RowPiece> pieces, bool newline) {
   TextBuffer line;
   ClearText(line);
   for (const RowPiece& piece : pieces) {
@@ -100,11 +106,11 @@ static void WriteRow(std::initializer_list<RowPiece> pieces, bool newline) {
   WriteColored(line.Data, line.Length, newline);
 }
 
-static void WriteHeadingRow(const SettingsRecord& settings) {
+void WriteHeadingRow(const SettingsRecord& settings) {
   WriteRow({Piece(&settings.HeaderColor, HeadingText), Piece(&settings.BbsNameColor, PreviewBbsName)}, true);
 }
 
-static void WriteTitleRow(const SettingsRecord& settings) {
+void WriteTitleRow(const SettingsRecord& settings) {
   TextBuffer line;
   ClearText(line);
   for (const ListColumn& column : ListColumns) {
@@ -117,7 +123,7 @@ static void WriteTitleRow(const SettingsRecord& settings) {
 
 // The sample user's line, as a user line of the list but for the preview's
 // shorter location (see the layout).
-static void WriteSampleRow(const SettingsRecord& settings) {
+void WriteSampleRow(const SettingsRecord& settings) {
   const ListColumn& name = ListColumns[ColumnUserName];
   const ListColumn& location = ListColumns[ColumnLocation];
   const ListColumn& sex = ListColumns[ColumnSex];
@@ -138,13 +144,13 @@ static void WriteSampleRow(const SettingsRecord& settings) {
   WriteColored(line.Data, line.Length, true);
 }
 
-static void WriteTotalRow(const SettingsRecord& settings) {
+void WriteTotalRow(const SettingsRecord& settings) {
   WriteRow({Piece(&settings.Footer1Color, TotalLead), Piece(&settings.TotalUsersColor, PreviewTotal),
             RowPiece{nullptr, TotalTail, PreviewTotalSpill}, Piece(&settings.Footer1Color, TotalTail + PreviewTotalSpill)},
            true);
 }
 
-static void WriteCreditRow(const SettingsRecord& settings) {
+void WriteCreditRow(const SettingsRecord& settings) {
   TextBuffer line;
   ClearText(line);
   AppendColor(line, settings.Footer2Color);
@@ -153,7 +159,7 @@ static void WriteCreditRow(const SettingsRecord& settings) {
   WriteColored(line.Data, line.Length, false);
 }
 
-static void WritePreview(const SettingsRecord& settings) {
+void WritePreview(const SettingsRecord& settings) {
   MoveCursor(1, HeadingRow);
   WriteHeadingRow(settings);
   NewLine();
@@ -164,6 +170,8 @@ static void WritePreview(const SettingsRecord& settings) {
   WriteTotalRow(settings);
   WriteCreditRow(settings);
 }
+
+}  // namespace
 
 void DrawEditorScreen(const SettingsRecord& settings) {
   ClearScreen();
@@ -187,8 +195,10 @@ void DrawEditorScreen(const SettingsRecord& settings) {
   WritePreview(settings);
 }
 
+namespace {
+
 // Rewrites one preview piece of a colour item after its colour changed.
-static void RedrawPiece(const PreviewPiece& piece, const MenuItem& item, const SettingsRecord& settings) {
+void RedrawPiece(const PreviewPiece& piece, const MenuItem& item, const SettingsRecord& settings) {
   switch (piece.Kind) {
     case PieceKind::None:
       break;
@@ -217,6 +227,8 @@ static void RedrawPiece(const PreviewPiece& piece, const MenuItem& item, const S
       break;
   }
 }
+
+}  // namespace
 
 void RedrawAfterColor(uint8_t letter, const SettingsRecord& settings) {
   const MenuItem* item = FindMenuItem(letter);

@@ -44,8 +44,8 @@ void WriteHead(ReplaceFile& file, const SettingsRecord& settings, bool colorCode
 // The colour codes of a user line's fields (name, location, sex, last call),
 // made once for a run: C(field) of each, stored in a whole word.
 struct UserLineCodes {
-  uint8_t Bytes[4][4];  // '|' and the field's characters
-  uint8_t Lengths[4];   // bytes of each that C(field) writes: 0 with colour codes off
+  uint8_t Bytes[ColumnCount][4];  // per column of ListColumns: '|' and its colour field's characters
+  uint8_t Lengths[ColumnCount];   // bytes of each that C(field) writes: 0 with colour codes off
 };
 UserLineCodes MakeUserLineCodes(const SettingsRecord& settings, bool colorCodes);
 // Room a user line needs in the list file's buffer (more than it writes).
@@ -80,5 +80,11 @@ extern GeneratorState Generator;
 // input, no terminal needed; 255 for the interrupt key, 128 + n for signal n.
 extern const ConsoleOptions GeneratorConsole;
 
-// The whole program: returns the exit code (0 done, 1 no settings, 2 no CONFIG.TG).
+// Exit codes of a run that cannot begin, after its error screen: MUSTERLY.CFG
+// or CONFIG.TG cannot be opened. Any later failure ends with its DOS error.
+constexpr int NoSettingsExitCode = 1;
+constexpr int NoBbsConfigExitCode = 2;
+
+// The whole program: returns the exit code (0 done, NoSettingsExitCode,
+// NoBbsConfigExitCode).
 int RunGenerator();

@@ -121,13 +121,12 @@ void WriteHead(ReplaceFile& file, const SettingsRecord& settings, bool colorCode
 }
 
 UserLineCodes MakeUserLineCodes(const SettingsRecord& settings, bool colorCodes) {
-  const ColorCode* const fields[4] = {&settings.UserNameColor, &settings.LocationColor, &settings.GenderColor,
-                                      &settings.LastOnColor};
   UserLineCodes codes{};
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < ColumnCount; ++i) {
+    const ColorCode& field = settings.*(ListColumns[i].Color);
     codes.Bytes[i][0] = '|';
-    std::memcpy(codes.Bytes[i] + 1, fields[i]->Chars, TextLength(*fields[i]));
-    codes.Lengths[i] = static_cast<uint8_t>(colorCodes ? 1 + TextLength(*fields[i]) : 0);
+    std::memcpy(codes.Bytes[i] + 1, field.Chars, TextLength(field));
+    codes.Lengths[i] = static_cast<uint8_t>(colorCodes ? 1 + TextLength(field) : 0);
   }
   return codes;
 }
@@ -136,19 +135,19 @@ uint8_t* WriteUserLine(uint8_t* out, const UserLineCodes& codes, const UserRecor
   TextView name = UserText(user, UserOffsets::UserName);
   TextView location = UserText(user, UserOffsets::Location);
 
-  out = PutUserCode(out, codes, 0);
+  out = PutUserCode(out, codes, ColumnUserName);
   out = PutUserText(out, name);
   out = PutPadding(out, NamePadding(VisibleLength(name)));
 
-  out = PutUserCode(out, codes, 1);
+  out = PutUserCode(out, codes, ColumnLocation);
   out = PutUserText(out, location);
   out = PutPadding(out, LocationPadding(VisibleLength(location)));
 
-  out = PutUserCode(out, codes, 2);
+  out = PutUserCode(out, codes, ColumnSex);
   *out++ = UserSex(user);
   out = PutPadding(out, SexPadding);
 
-  out = PutUserCode(out, codes, 3);
+  out = PutUserCode(out, codes, ColumnLastCall);
   out += PutLastCall(out, UserLastOn(user));
   *out++ = '\r';
   *out++ = '\n';

@@ -113,7 +113,7 @@ int RunGenerator() {
     char folder[HostPathCapacity];
     CurrentFolder(folder);
     if (settings == DosFileNotFound) HintFailure("run musterly-config in %s to create it", folder);
-    return ReportAccessError("MUSTERLY.CFG", 1);
+    return ReportAccessError(SettingsFileName, NoSettingsExitCode);
   }
   CheckIo(settings);
   const IoResult config = LoadBbsConfig(run.Settings, run.BbsConfig, &run.Inputs[run.InputCount++]);
@@ -121,7 +121,7 @@ int RunGenerator() {
     if (config == DosFileNotFound) {
       HintFailure("%s", ConfigFolderHint);
     }
-    return ReportAccessError("CONFIG.TG", 2);
+    return ReportAccessError("CONFIG.TG", NoBbsConfigExitCode);
   }
   CheckIo(config);
 

@@ -38,15 +38,19 @@ const char Usage[] =
     "or is too large, standard output cannot be written, or a wrong argument;\n"
     "141 the reader of standard output left early.\n";
 
-// Ends with exit code 2 and the line (its line end included) on standard error.
+// The exit code of every failure (a list that cannot be read, standard
+// output that cannot be written), the code of a wrong command line too.
+constexpr int FailureExitCode = ArgumentExitCode;
+
+// Ends with FailureExitCode and the line (its line end included) on standard error.
 [[noreturn]] void FailWith(const char* line) {
   std::fputs(line, stderr);
-  std::exit(2);
+  std::exit(FailureExitCode);
 }
 
 [[noreturn]] void Fail(const char* message) {
   std::fprintf(stderr, "musterly-view: %s\n", message);
-  std::exit(2);
+  std::exit(FailureExitCode);
 }
 
 // Standard output took not all of the list. A reader that went away (the
@@ -85,6 +89,30 @@ void ExportTheList(void* context) {
   Fail(message);
 }
 
+// What the command line asks for.
+struct ViewRequest {
+  ViewMode Mode = ViewOnTerminal;
+  bool Cp437 = false;
+  const char* File = nullptr;
+};
+
+bool TakeViewArgument(void* context, const char* arg, ArgumentKind kind) {
+  ViewRequest& request = *static_cast<ViewRequest*>(context);
+  if (kind == ArgumentKind::Operand) {
+    if (request.File != nullptr) FailArgument("only one FILE is taken; also given", arg);
+    request.File = arg;
+  } else if (std::strcmp(arg, "--ansi") == 0 || std::strcmp(arg, "--html") == 0) {
+    const ViewMode asked = arg[2] == 'a' ? ViewAnsi : ViewHtml;
+    if (request.Mode != ViewOnTerminal && request.Mode != asked) FailArgument("conflicting option", arg);
+    request.Mode = asked;
+  } else if (std::strcmp(arg, "--cp437") == 0) {
+    request.Cp437 = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,32 +121,11 @@ int main(int argc, char** argv) {
   // file size limit) never changes the exit code.
   TakeWriteSignalsAsFailures();
   ViewerState& viewer = Viewer;
-  ViewMode mode = ViewOnTerminal;
-  bool cp437 = false;
-  const char* file = nullptr;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    const ArgumentKind kind = options ? ClassifyArgument(arg) : ArgumentKind::Operand;
-    if (kind == ArgumentKind::Help || kind == ArgumentKind::Version) return AnswerArgument(Program, kind, arg);
-    if (kind == ArgumentKind::Unknown) {
-      if (std::strcmp(arg, "--") == 0) {
-        options = false;
-      } else if (std::strcmp(arg, "--ansi") == 0 || std::strcmp(arg, "--html") == 0) {
-        const ViewMode asked = arg[2] == 'a' ? ViewAnsi : ViewHtml;
-        if (mode != ViewOnTerminal && mode != asked) FailArgument("conflicting option", arg);
-        mode = asked;
-      } else if (std::strcmp(arg, "--cp437") == 0) {
-        cp437 = true;
-      } else {
-        std::exit(AnswerArgument(Program, kind, arg));
-      }
-    } else if (file == nullptr) {
-      file = arg;
-    } else {
-      FailArgument("only one FILE is taken; also given", arg);
-    }
-  }
+  ViewRequest request;
+  if (int code = ReadArguments(Program, argc, argv, TakeViewArgument, &request); code >= 0) return code;
+  const ViewMode mode = request.Mode;
+  const bool cp437 = request.Cp437;
+  const char* file = request.File;
   if (cp437 && mode != ViewAnsi) Fail("--cp437 goes with --ansi (try musterly-view --help)");
   // Bytes 0x80 to 0xFF are commands to some terminals (0x9B starts a control
   // sequence on an 8-bit one): the CP437 form goes into a file, never onto one.
@@ -141,7 +148,7 @@ int main(int argc, char** argv) {
     if (!OpenConsole(ViewerConsole)) {
       std::fprintf(stderr, "musterly-view: needs a terminal (%s); --ansi or --html write to standard output\n",
                    ConsoleRequirement);
-      return 1;
+      return NoTerminalExitCode;
     }
     EndProgram(RunPager());
   }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commandline.h"
 #include "scratch.h"
@@ -86,6 +87,58 @@ TEST(CommandLine, AnswersHelpAndVersionInTheUsualForm) {
     EXPECT_EQ(text.substr(0, text.find('\n')), c.FirstLine);
     for (const char* line : c.Lines) EXPECT_NE(text.find(std::string("\n") + line), std::string::npos) << "[" << line << "] in\n" << text;
     EXPECT_EQ(text.back(), '\n') << text;
+  }
+}
+
+// A program that takes --force and at most two operands, as musterly-sample does.
+struct Taken {
+  std::vector<std::string> Words;  // each taken argument, an operand marked "=" in front
+};
+
+bool TakeForceAndTwo(void* context, const char* argument, ArgumentKind kind) {
+  Taken& taken = *static_cast<Taken*>(context);
+  if (kind == ArgumentKind::Unknown) {
+    if (std::strcmp(argument, "--force") != 0) return false;
+    taken.Words.push_back(argument);
+    return true;
+  }
+  size_t operands = 0;
+  for (const std::string& word : taken.Words) operands += word[0] == '=';
+  if (operands == 2) return false;
+  taken.Words.push_back(std::string("=") + argument);
+  return true;
+}
+
+TEST(CommandLine, ReadsOptionsAndOperandsUntilOneIsRefused) {
+  ScratchFolder scratch;
+  const ProgramText program = {"musterly-test", "Usage: musterly-test [--force] A [B]\n"};
+  struct Case {
+    std::vector<const char*> Arguments;
+    int Code;
+    std::vector<std::string> Taken;
+  };
+  const Case cases[] = {
+      {{}, -1, {}},
+      {{"a", "--force", "b"}, -1, {"=a", "--force", "=b"}},
+      {{"--", "--force", "-"}, -1, {"=--force", "=-"}},   // "--" ends the options
+      {{"--bogus", "a"}, ArgumentExitCode, {}},
+      {{"a", "b", "c", "--bogus"}, ArgumentExitCode, {"=a", "=b"}},  // a third operand is refused
+      {{"--", "--"}, -1, {"=--"}},
+      {{"a", "--version", "--bogus"}, 0, {"=a"}},  // answered where it stands
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("musterly-test")};
+    for (const char* argument : c.Arguments) argv.push_back(const_cast<char*>(argument));
+    Taken taken;
+    int code = 0;
+    {
+      StdoutToFile out((scratch.Path + "/out").c_str());
+      code = ReadArguments(program, static_cast<int>(argv.size()), argv.data(), TakeForceAndTwo, &taken);
+      std::fflush(stdout);
+    }
+    const std::string shown = c.Arguments.empty() ? "(none)" : std::string(c.Arguments[0]) + "...";
+    EXPECT_EQ(code, c.Code) << shown;
+    EXPECT_EQ(taken.Words, c.Taken) << shown;
   }
 }
 

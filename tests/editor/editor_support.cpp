@@ -33,7 +33,9 @@ void Recolor(Screen& screen, int column, int row, int count, int attr) {
   for (int c = column - 1; c < column - 1 + count; ++c) screen.Attr[row - 1][c] = static_cast<uint8_t>(attr);
 }
 
-static std::string HexRow(const uint8_t* attrs) {
+namespace {
+
+std::string HexRow(const uint8_t* attrs) {
   static const char digits[] = "0123456789ABCDEF";
   std::string text;
   for (int c = 0; c < ScreenColumns; ++c) {
@@ -42,6 +44,8 @@ static std::string HexRow(const uint8_t* attrs) {
   }
   return text;
 }
+
+}  // namespace
 
 void ExpectScreen(const Screen& want) {
   const ConsoleGrid& grid = ScreenGrid();
@@ -68,11 +72,15 @@ std::string TwoDigits(int n) {
   return text;
 }
 
-static void AppendShort(std::string& bytes, const std::string& text, size_t capacity) {
+namespace {
+
+void AppendShort(std::string& bytes, const std::string& text, size_t capacity) {
   bytes += static_cast<char>(text.size());
   bytes += text;
   bytes += std::string(capacity - text.size(), '\0');
 }
+
+}  // namespace
 
 std::string LookBytes(const Look& look) {
   std::string bytes;
@@ -95,18 +103,22 @@ SettingsRecord LookRecord(const Look& look) {
   return record;
 }
 
+namespace {
+
 // "<K> label" in the menu's colours.
-static Runs Item(const std::string& item) {
+Runs Item(const std::string& item) {
   std::string label = " ";
   label += item.substr(1);
   return {{"<", 1}, {item.substr(0, 1), 9}, {">", 1}, {label, 7}};
 }
 
-static Runs Code(int color) { return {{TwoDigits(color), color}}; }
+Runs Code(int color) { return {{TwoDigits(color), color}}; }
 
-static std::string Padded(const std::string& text, size_t width) {
+std::string Padded(const std::string& text, size_t width) {
   return text + std::string(width - text.size(), ' ');
 }
+
+}  // namespace
 
 Screen EditorScreen(const Look& look, int blankAttr) {
   Screen s = BlankScreen(blankAttr);

@@ -1,5 +1,5 @@
-// What the generator's tests share: boards written into the scratch folder,
-// runs of the program as main does, and the screen and list read back.
+// What the generator's tests share: boards written into the scratch folder
+// (testboard.h), runs of the program as main does, and the screen and list read back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,74 +14,10 @@
 #include "console.h"
 #include "generator.h"
 #include "scratch.h"
+#include "testboard.h"
 #include "testconsole.h"
 
-// Board layout used by the fixtures: bbs/CONFIG.TG, bbs/data/USERS.DAT, bbs/text/.
-inline constexpr const char* ListFile = "bbs/text/MUSTERLY.MSG";
-
 inline std::string Spaces(size_t n) { return std::string(n, ' '); }
-
-// Puts a short string (length byte + characters) into raw record bytes.
-inline void PutShort(std::string& record, size_t offset, const std::string& text) {
-  record[offset] = static_cast<char>(text.size());
-  record.replace(offset + 1, text.size(), text);
-}
-
-inline SettingsRecord BoardSettings() {
-  SettingsRecord settings;
-  std::memset(&settings, 0, sizeof settings);
-  ResetToDefaults(settings);
-  StoreText(settings.ConfigPath, "BBS\\");
-  return settings;
-}
-
-inline void WriteSettings(const SettingsRecord& settings) {
-  WriteFileBytes("MUSTERLY.CFG", std::string(reinterpret_cast<const char*>(&settings), sizeof settings));
-}
-
-inline std::string ConfigBytes(const std::string& dataPath, const std::string& listPath, const std::string& bbsName) {
-  std::string record(7076, '\xB1');  // bytes the generator must not look at
-  PutShort(record, 2, dataPath);
-  PutShort(record, 82, listPath);
-  PutShort(record, 1004, bbsName);
-  return record;
-}
-
-struct TestUser {
-  std::string Name;
-  std::string Location;
-  int32_t LastOn;
-  char Sex;
-  uint8_t Flags;
-};
-
-inline std::string UserBytes(const TestUser& user) {
-  // Bytes behind the texts must never be read: a stray code marker two bytes
-  // behind each text would change its measured width.
-  std::string record;
-  while (record.size() < 694) record += "\xB1\xB1|";
-  record.resize(694);
-  PutShort(record, 0, user.Name);
-  PutShort(record, 105, user.Location);
-  for (int i = 0; i < 4; ++i) record[210 + i] = static_cast<char>(static_cast<uint32_t>(user.LastOn) >> (8 * i));
-  record[241] = user.Sex;
-  record[457] = static_cast<char>(user.Flags);
-  return record;
-}
-
-inline std::string UsersBytes(const std::vector<TestUser>& users) {
-  std::string bytes;
-  for (const TestUser& user : users) bytes += UserBytes(user);
-  return bytes;
-}
-
-// A complete board: settings, CONFIG.TG, USERS.DAT and an empty list folder.
-inline void WriteBoard(const SettingsRecord& settings, const std::string& bbsName, const std::vector<TestUser>& users) {
-  WriteSettings(settings);
-  WriteFileBytes("bbs/CONFIG.TG", ConfigBytes("BBS\\DATA\\", "BBS\\TEXT\\", bbsName));
-  WriteFileBytes("bbs/data/USERS.DAT", UsersBytes(users));
-  std::filesystem::create_directories("bbs/text");
-}
 
 // Runs the program as main does and returns its exit code.
 inline int RunMusterly() {

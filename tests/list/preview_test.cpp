@@ -13,6 +13,7 @@
 #include "generator.h"
 #include "list.h"
 #include "scratch.h"
+#include "testboard.h"
 #include "testconsole.h"
 
 namespace {
@@ -20,17 +21,9 @@ namespace {
 // The afternoon of 2 August 1996, the sample user's last call.
 constexpr int32_t SampleLastOn = 838999800;
 
-void PutShort(std::string& record, size_t offset, const char* text) {
-  record[offset] = static_cast<char>(std::strlen(text));
-  record.replace(offset + 1, std::strlen(text), text);
-}
-
 // Ten different colours, so that a piece in another piece's colour shows.
 SettingsRecord SampleBoardSettings() {
-  SettingsRecord settings;
-  std::memset(&settings, 0, sizeof settings);
-  ResetToDefaults(settings);
-  StoreText(settings.ConfigPath, "BBS\\");
+  SettingsRecord settings = BoardSettings();
   ColorCode SettingsRecord::* fields[] = {
       &SettingsRecord::HeaderColor,   &SettingsRecord::BbsNameColor, &SettingsRecord::SeparatorColor,
       &SettingsRecord::UserNameColor, &SettingsRecord::LocationColor, &SettingsRecord::GenderColor,
@@ -43,22 +36,7 @@ SettingsRecord SampleBoardSettings() {
 
 // The board named as the preview names it, with the preview's one user.
 void WriteSampleBoard(const SettingsRecord& settings) {
-  WriteFileBytes("MUSTERLY.CFG", std::string(reinterpret_cast<const char*>(&settings), sizeof settings));
-  std::string config(sizeof(BbsConfigRecord), '\0');
-  PutShort(config, BbsConfigOffsets::DataPath, "BBS\\DATA\\");
-  PutShort(config, BbsConfigOffsets::ListPath, "BBS\\TEXT\\");
-  PutShort(config, BbsConfigOffsets::BbsName, PreviewBbsName);
-  WriteFileBytes("bbs/CONFIG.TG", config);
-  std::string user(sizeof(UserRecord), '\0');
-  PutShort(user, UserOffsets::UserName, SampleName);
-  PutShort(user, UserOffsets::Location, SampleLocation);
-  // USERS.DAT keeps the time little-endian, whatever the host's byte order.
-  for (int i = 0; i < 4; ++i) {
-    user[UserOffsets::LastOn + i] = static_cast<char>(static_cast<uint32_t>(SampleLastOn) >> (8 * i) & 0xFF);
-  }
-  user[UserOffsets::Sex] = SampleSex[0];
-  WriteFileBytes("bbs/data/USERS.DAT", user);
-  std::filesystem::create_directories("bbs/text");
+  WriteBoard(settings, PreviewBbsName, {{SampleName, SampleLocation, SampleLastOn, SampleSex[0], 0}});
 }
 
 std::vector<std::string> ListLines(const std::string& bytes) {
@@ -83,7 +61,7 @@ TEST(Preview, ShowsWhatTheListForItsSampleBoardShows) {
   WriteSampleBoard(settings);
   OpenMemoryConsole();
   ASSERT_EQ(RunGenerator(), 0);
-  std::vector<std::string> lines = ListLines(ReadFileBytes("bbs/text/MUSTERLY.MSG"));
+  std::vector<std::string> lines = ListLines(ReadFileBytes(ListFile));
   ASSERT_EQ(lines.size(), 9u);
 
   // The preview has no clear-screen line: list line k goes to row 16 + k.

@@ -11,6 +11,7 @@
 
 #include "listfiletesting.h"
 #include "settings.h"
+#include "testboard.h"
 
 namespace {
 
@@ -58,20 +59,11 @@ TEST(ViewedListTest, ALookTakesTheFileAgainAsItNowIs) {
 
 // A board as musterly-config and Telegard leave it: MUSTERLY.CFG naming the
 // folder CFG\ of CONFIG.TG, whose list folder is TEXT\.
-void WriteBoard() {
-  SettingsRecord settings;
-  ResetToDefaults(settings);
-  StoreText(settings.ConfigPath, "CFG\\");
-  WriteFileBytes("MUSTERLY.CFG", std::string(reinterpret_cast<const char*>(&settings), sizeof settings));
-  std::string config(sizeof(BbsConfigRecord), '\0');
-  const std::string listPath = "TEXT\\", board = "|14The Board";
-  config[BbsConfigOffsets::ListPath] = static_cast<char>(listPath.size());
-  config.replace(BbsConfigOffsets::ListPath + 1, listPath.size(), listPath);
-  config[BbsConfigOffsets::BbsName] = static_cast<char>(board.size());
-  config.replace(BbsConfigOffsets::BbsName + 1, board.size(), board);
+void WriteViewedBoard() {
+  WriteSettings(BoardSettings("CFG\\"));
   std::filesystem::create_directory("CFG");
   std::filesystem::create_directory("TEXT");
-  WriteFileBytes("CFG/CONFIG.TG", config);
+  WriteFileBytes("CFG/CONFIG.TG", ConfigBytes("", "TEXT\\", "|14The Board"));
   WriteFileBytes("TEXT/MUSTERLY.MSG", "the list\r\n");
 }
 
@@ -107,7 +99,7 @@ TEST(ViewedListTest, EachStepToTheListEndsWithALineThatSaysWhereAndWhatToDo) {
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
-    WriteBoard();
+    WriteViewedBoard();
     c.Spoil();
     ListSource source = {};
     MappedList list;

@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint8_t Escape = 27;
 // Longest escape sequence taken apart; beyond this it is garbage and dropped.
+// A key's sequence with every modifier is some ten bytes ("ESC [ 1 5 ; 8 ~"):
+// 32 leaves room for any terminal's, and bounds what a stuck sequence holds.
 constexpr size_t MaxSequence = 32;
 
 // One row of a mapping to a PC scan code.

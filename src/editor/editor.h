@@ -11,7 +11,8 @@
 #include "list.h"
 #include "settings.h"
 
-// Longest line ReadLine accepts.
+// Longest line ReadLine accepts: the most a short string's length byte counts
+// (each field then keeps as much as its capacity holds).
 constexpr int LineLimit = 255;
 
 // The editor's program-wide state.

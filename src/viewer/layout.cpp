@@ -23,7 +23,6 @@
 
 namespace {
 
-
 // Bytes the pipe-code writer gets at a time, at most (a slice ends behind a
 // whole code, so it may be two bytes longer).
 constexpr int64_t SliceBytes = 2048;

@@ -28,9 +28,14 @@ const ConsoleOptions ViewerConsole = {
 
 namespace {
 
-// Bytes indexed between two looks at the keyboard.
+// Bytes indexed between two looks at the keyboard: a megabyte is laid out in
+// a moment, so a key pressed while a long list is indexed is taken at once,
+// and the looks themselves cost nothing beside the work.
 constexpr int64_t IndexSlice = 1 << 20;
-// Times a read is tried again on a list taken again after its read faulted.
+// Times a read is tried again on a list taken again after its read faulted:
+// a list rewritten now and then (musterly's nightly run) settles within a
+// try or two, so eight tries end only a list that keeps changing under
+// every read, which the viewer then reports rather than chase for ever.
 constexpr int FaultRetries = 8;
 
 // Status line colours, those of the editor's menu: white name, light grey

@@ -19,9 +19,11 @@
 // Rows 1 to 24 of the screen show the list; row 25 is the status line.
 constexpr int ListRows = 24;
 // Checkpoints kept; when they are used up every other one is dropped and the
-// spacing doubles, so any list is indexed in this fixed room.
+// spacing doubles, so any list is indexed in this fixed room. At the first
+// spacing 4096 of them cover 262,144 rows before the spacing first doubles.
 constexpr int CheckpointCapacity = 4096;
-// Rows between two checkpoints at the start.
+// Rows between two checkpoints at the start: a jump lays out at most this
+// many rows from the checkpoint before it, a few screens' worth.
 constexpr int64_t FirstCheckpointSpacing = 64;
 // Colours of a cell nothing was written to.
 constexpr uint8_t BlankAttribute = DefaultAttribute;

@@ -11,7 +11,13 @@
 #include "host.h"
 #include "platform.h"
 
+// Bytes gathered for the device before a write: the whole screen drawn anew
+// with a colour change at every cell (2000 cells of at most 16 bytes of SGR
+// and 3 of UTF-8, some 38 KB) fits, so a frame goes out in one write.
 constexpr size_t OutputCapacity = 1 << 16;
+// Key bytes read and not yet decoded: twice the longest escape sequence the
+// decoder takes apart (32), so a whole sequence still fits behind the cut
+// start of another; a buffer that fills is decoded as it stands.
 constexpr size_t PendingCapacity = 64;
 // A front cell the terminal may show anything in (never equal to a grid cell).
 constexpr uint16_t UnknownCell = 0xFFFF;
@@ -22,8 +28,12 @@ constexpr int64_t PresentIntervalNs = 40 * 1000 * 1000;
 // How long a lone Escape or a cut sequence waits for its next byte.
 constexpr int KeyTimeoutMs = 50;
 
-// Bytes of an undo step's escape sequences, and room for steps.
+// Bytes of an undo step's escape sequences: the longest the console enters
+// ("ESC [ 0 m ESC [ ? 2 5 h", 10) with room to spare.
 constexpr size_t UndoStepBytes = 16;
+// Room for steps: the console enters at most three (colours and cursor, raw
+// keys, the alternate screen), so the room never runs out; were it to, the
+// step would not be entered rather than be kept in part.
 constexpr int UndoStepCapacity = 8;
 
 // A step of the terminal's undo list: it sends bytes, or sets the terminal's

@@ -61,6 +61,15 @@ size_t FormatColorChange(int sent, int colors, char (&text)[ColorChangeCapacity]
 // (OpenConsole refused).
 constexpr int NoTerminalExitCode = 1;
 
+// The signals whose numbers make exit codes (SignalExitBase + n), numbered as
+// every POSIX system numbers them. Windows raises none of them but the
+// interrupt: a console event or a write into a closed pipe is taken as the
+// signal it stands for, so a run ends with the same code on every system.
+constexpr int HangUpSignal = 1;        // the terminal went away; on Windows the console window closed
+constexpr int InterruptSignal = 2;     // the interrupt key; Ctrl-C and Ctrl-Break on Windows
+constexpr int BrokenPipeSignal = 13;   // a write into a pipe whose reader is gone
+constexpr int TerminationSignal = 15;  // asked to end; on Windows a logoff or a shutdown
+
 // Exit code of a run the interrupt key (Ctrl-C) ends, unless a program asks
 // for another; a termination signal n ends it with SignalExitBase + n.
 constexpr int InterruptExitCode = 255;

@@ -14,6 +14,10 @@
 
 PosixConsoleState Posix;
 
+// The numbers console.h gives the signals behind the exit codes are this system's.
+static_assert(HangUpSignal == SIGHUP && InterruptSignal == SIGINT && BrokenPipeSignal == SIGPIPE &&
+              TerminationSignal == SIGTERM);
+
 namespace {
 
 // Signals a sysop (or the system) sends to end a run: each ends it the same

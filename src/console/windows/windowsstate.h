@@ -11,13 +11,10 @@
 // windows.h as the host takes it in, after the host's face.
 #include "hostwindows.h"
 
-// The signal numbers a console event is noted as in NotedSignal, so a run
-// ends with the same exit code as on a POSIX system: Ctrl-C and Ctrl-Break
-// are the interrupt (SIGINT, 2), a closed console window a hang-up (1), a
-// logoff or shutdown a termination (SIGTERM, 15).
-constexpr int InterruptSignal = SIGINT;
-constexpr int HangUpSignal = 1;
-constexpr int TerminationSignal = SIGTERM;
+// A console event is noted in NotedSignal as the signal it stands for
+// (console.h): Ctrl-C and Ctrl-Break the interrupt, a closed console window a
+// hang-up, a logoff or shutdown a termination.
+static_assert(InterruptSignal == SIGINT && TerminationSignal == SIGTERM);
 
 // Room for the UTF-16 form of one piece of output; text longer than this is
 // written piece by piece, each cut where a character begins.

@@ -41,10 +41,6 @@ void DrawOn(HANDLE console, DWORD mode) {
   SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
-// The signal a POSIX system raises at a write into a closed pipe (SIGPIPE):
-// Windows has none, so the exit code is named here as a POSIX shell shows it.
-constexpr int BrokenPipeSignal = 13;
-
 }  // namespace
 
 int WriteViewedOutput(int handle, const void* data, size_t count) {
@@ -71,4 +67,6 @@ bool IsTerminalOutput(int handle) {
   return GetConsoleMode(HandleOf(handle), &mode) != 0;
 }
 
+// Windows raises no signal at a write into a closed pipe: the exit code is
+// the one a POSIX shell shows for the signal a POSIX system raises.
 int ReaderGoneExitCode() { return SignalExitBase + BrokenPipeSignal; }

@@ -23,7 +23,8 @@
 
 namespace {
 
-// Rows laid out at a time while exporting.
+// Rows laid out at a time while exporting: 64 rows of cells are 10 KiB, a
+// fixed room whatever the list's length, and each pass lays out many rows.
 constexpr int ExportChunkRows = 64;
 
 // A number from 0 up, in decimal.

@@ -24,7 +24,8 @@
 namespace {
 
 // Bytes the pipe-code writer gets at a time, at most (a slice ends behind a
-// whole code, so it may be two bytes longer).
+// whole code, so it may be two bytes longer): a pass reads no further than
+// this past its stop, some 25 rows of a long line, about a screen.
 constexpr int64_t SliceBytes = 2048;
 
 // One pass of the layout machine.

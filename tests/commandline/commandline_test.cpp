@@ -72,7 +72,7 @@ TEST(CommandLine, AnswersHelpAndVersionInTheUsualForm) {
   };
   const Case cases[] = {
       {ArgumentKind::Help, "Usage: musterly-test [OPTION]", {"The manual: man musterly-test", "Report bugs to: "}},
-      {ArgumentKind::Version, "musterly-test 1.02", {"Copyright (C) ", "License "}},
+      {ArgumentKind::Version, "musterly-test " MUSTERLY_VERSION, {"Copyright (C) ", "License "}},
   };
   for (const Case& c : cases) {
     const std::string path = scratch.Path + "/out";

@@ -16,7 +16,7 @@ run
 wait_text "Command (A-Q):"
 [ "$(stat -c %s "$WORK/cfg/MUSTERLY.CFG")" = 87 ] || fail "MUSTERLY.CFG is not the 87-byte defaults"
 capture "$WORK/screen"
-expect_eq "$(cells "$WORK/screen" 1 1 32)" $'MUSTERLY Config v1.02 / 08/02/96\t94\t40' "title"
+expect_eq "$(cells "$WORK/screen" 1 1 32)" $'MUSTERLY Config v'"$VERSION"$' / 08/02/96\t94\t40' "title"
 expect_eq "$(cells "$WORK/screen" 3 1 4)" $'<\t34\t40\nA\t94\t40\n>\t34\t40\n \t37\t40' "menu item A"
 expect_eq "$(cells "$WORK/screen" 3 26 12)" $'C:\\TELEGARD\\\t97\t40' "ConfigPath value"
 expect_eq "$(tmx display-message -t main -p '#{alternate_on}')" 1 "alternate screen while editing"
@@ -116,7 +116,7 @@ tmx send-keys -t main Enter
 wait_text "Command (A-Q):"
 expect_eq "$(tmx display-message -t main -p '#{alternate_on}')" 1 "alternate screen after fg"
 capture "$WORK/screen"
-expect_eq "$(cells "$WORK/screen" 1 1 32)" $'MUSTERLY Config v1.02 / 08/02/96\t94\t40' "title after fg"
+expect_eq "$(cells "$WORK/screen" 1 1 32)" $'MUSTERLY Config v'"$VERSION"$' / 08/02/96\t94\t40' "title after fg"
 expect_eq "$(cells "$WORK/screen" 4 26 8)" $'TEST.MSG\t97\t40' "values after fg"
 tmx send-keys -t main q
 for _ in $(seq 100); do [ "$(tmx display-message -t main -p '#{alternate_on}')" = 0 ] && break; sleep 0.1; done

@@ -7,7 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 MUSTERLY=$(realpath "$1") EDITOR=$(realpath "$2") SAMPLE=$(realpath "$3")
 
-BANNER=$'MUSTERLY v1.02 / Released 08/02/96\nUser List Creator for Telegard 3.0\nFreeware for Telegard sysops by the Musterly team\n'
+BANNER=$'MUSTERLY v'"$VERSION"$' / Released 08/02/96\nUser List Creator for Telegard 3.0\nFreeware for Telegard sysops by the Musterly team\n'
 
 # run NAME PREPARE EXPECTED-CODE EXPECTED-SCREEN EXPECTED-LINE: a fresh sample
 # board, PREPARE run in it, then musterly off a terminal.
@@ -29,9 +29,9 @@ setpath() { # the settings' ConfigPath (the first 41 bytes of MUSTERLY.CFG)
 
 run success ':' 0 "${BANNER}Working on record #2" ''
 # /TELEGARD does not exist on a test machine: the drive without a link is the root.
-[ -e /TELEGARD ] || run drive-link 'setpath "C:\\TELEGARD\\"' 2 $'\nMUSTERLY v1.02 - Error\nError accessing CONFIG.TG' \
+[ -e /TELEGARD ] || run drive-link 'setpath "C:\\TELEGARD\\"' 2 $'\nMUSTERLY v'"$VERSION"$' - Error\nError accessing CONFIG.TG' \
   'musterly: CONFIG.TG: C:\TELEGARD\config.tg -> /TELEGARD: no such folder (no link named c: in @); make the link c: in @ to the folder that holds drive C (ln -s FOLDER c:)'
-run no-settings 'rm MUSTERLY.CFG' 1 $'\nMUSTERLY v1.02 - Error\nError accessing MUSTERLY.CFG' \
+run no-settings 'rm MUSTERLY.CFG' 1 $'\nMUSTERLY v'"$VERSION"$' - Error\nError accessing MUSTERLY.CFG' \
   'musterly: MUSTERLY.CFG: MUSTERLY.CFG -> @/MUSTERLY.CFG: no such file; run musterly-config in @ to create it'
 run missing-folder 'rm -r DATA' 3 "${BANNER}Working on record #"$'\n'"Runtime error 003 at 0003:0001." \
   'musterly: USERS.DAT: DATA\users.dat -> @/DATA: no such folder; make the folder, or correct the path that names it'
@@ -41,7 +41,7 @@ run read-only-list '"$MUSTERLY" >/dev/null && chmod 444 TEXT/MUSTERLY.MSG' 5 \
 run short-users 'truncate -s 794 DATA/USERS.DAT' 100 \
   "${BANNER}Working on record #1Runtime error 100 at 0003:0002." \
   'musterly: USERS.DAT: DATA\users.dat -> @/DATA/USERS.DAT: the file is cut short: 694 bytes needed at offset 694, 100 there; restore the file, or run again once it is written whole'
-run dangling-drive-link 'ln -s "$WORK/nowhere" c: && setpath "C:\\TELEGARD\\"' 2 $'\nMUSTERLY v1.02 - Error\nError accessing CONFIG.TG' \
+run dangling-drive-link 'ln -s "$WORK/nowhere" c: && setpath "C:\\TELEGARD\\"' 2 $'\nMUSTERLY v'"$VERSION"$' - Error\nError accessing CONFIG.TG' \
   "musterly: CONFIG.TG: C:\\TELEGARD\\config.tg -> @/c:: the drive link c: in @ points to $WORK/nowhere, which is not a folder; make the folder $WORK/nowhere, or point the link c: at the folder that holds the drive (ln -sfn FOLDER c:)"
 
 # The editor's run-time error report on a terminal: the line follows the

@@ -13,7 +13,7 @@ capture "$WORK/screen"
 expect_eq "$(cat "$WORK/rc")" 0 "exit code"
 
 # PC colour 9 (light blue) is ANSI 94, 15 (white) is 97.
-expect_eq "$(cells "$WORK/screen" 1 1 34)" $'MUSTERLY v1.02 / Released 08/02/96\t94\t40' "banner line 1"
+expect_eq "$(cells "$WORK/screen" 1 1 34)" $'MUSTERLY v'"$VERSION"$' / Released 08/02/96\t94\t40' "banner line 1"
 expect_eq "$(cells "$WORK/screen" 2 1 34)" $'User List Creator for Telegard 3.0\t94\t40' "banner line 2"
 expect_eq "$(cells "$WORK/screen" 4 1 23)" $'Working on record #\t94\t40\n1499\t97\t40' "progress line"
 expect_eq "$(tmx display-message -t main -p '#{cursor_x},#{cursor_y}')" "0,4" "cursor after exit"

@@ -1,6 +1,10 @@
 # Shared helpers for the end-to-end runs on a real terminal (tmux).
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The version the programs show: project()'s.
+# shellcheck source=../../tools/build-facts
+source "$HERE/../../tools/build-facts"
+VERSION=$(musterly_version)
 SESSION="musterly-e2e-$$-$RANDOM"
 WORK=$(mktemp -d /tmp/musterly-e2e-XXXXXX)
 export TERM=xterm-256color

@@ -42,7 +42,7 @@ tmx send-keys -t main Space
 wait_text "Lines 24-47 of 47 "
 capture "$WORK/page2"
 expect_eq "$(row "$WORK/page2" 23)" $'Total of \t31\t40\n33\t91\t40\n users listed.\t31\t40\n'"$(pad 55 '')"$'\t37\t40' "total line"
-expect_eq "$(cells "$WORK/page2" 24 1 25)" $'Created by MUSTERLY v1.02\t37\t40' "credit line"
+expect_eq "$(cells "$WORK/page2" 24 1 25)" $'Created by MUSTERLY v'"$VERSION"$'\t37\t40' "credit line"
 tmx send-keys -t main Home
 wait_text "Lines 1-24 of 47 "
 tmx send-keys -t main Down

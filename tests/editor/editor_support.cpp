@@ -122,7 +122,7 @@ std::string Padded(const std::string& text, size_t width) {
 
 Screen EditorScreen(const Look& look, int blankAttr) {
   Screen s = BlankScreen(blankAttr);
-  Put(s, 1, 1, {{"MUSTERLY Config v1.02 / 08/02/96", 9}});
+  Put(s, 1, 1, {{"MUSTERLY Config v" MUSTERLY_VERSION " / 08/02/96", 9}});
   Put(s, 1, 3, Item("APath to CONFIG.TG  : ") + Runs{{look.Path, 15}});
   Put(s, 1, 4, Item("BOutput File        : ") + Runs{{look.Output, 15}});
   Put(s, 1, 5, Item("CHeader Color       : ") + Code(look.Header));
@@ -159,7 +159,7 @@ Screen EditorScreen(const Look& look, int blankAttr) {
        {"08/02/96", look.LastOn}});
   Put(s, 1, 23, {{line, look.Separator}});
   Put(s, 1, 24, {{"Total of ", look.Footer1}, {"1 ", look.Total}, {"users listed.", look.Footer1}});
-  Put(s, 1, 25, {{std::string("Created by MUSTERLY v1.02 ") + CreditText, look.Footer2}});
+  Put(s, 1, 25, {{std::string("Created by MUSTERLY v" MUSTERLY_VERSION " ") + CreditText, look.Footer2}});
   return s;
 }
 

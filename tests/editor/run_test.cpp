@@ -167,7 +167,7 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
        true,
        5,
        {{},
-        {{"MUSTERLY Config v1.02", 7}},
+        {{"MUSTERLY Config v" MUSTERLY_VERSION, 7}},
         {{"MUSTERLY.CFG not found. Creating...", 7}},
         {{"Runtime error 005 at 0001:0002.", 7}}}},
       {"file shorter than the record", LookBytes(Look{}).substr(0, 50), false, 100,

@@ -22,9 +22,9 @@ TEST(Failures, AFifoInAnInputsPlaceIsRefusedNeverWaitedOn) {
   const FailureCase cases[] = {
       // A FIFO (or any file that is not regular) as an input is refused, never waited on.
       {"FIFO as MUSTERLY.CFG", [] { ReplaceWithFifo("MUSTERLY.CFG"); }, 1,
-       {{2, "MUSTERLY v1.02 - Error"}, {3, "Error accessing MUSTERLY.CFG"}}},
+       {{2, "MUSTERLY v" MUSTERLY_VERSION " - Error"}, {3, "Error accessing MUSTERLY.CFG"}}},
       {"FIFO as CONFIG.TG", [] { ReplaceWithFifo("bbs/CONFIG.TG"); }, 2,
-       {{2, "MUSTERLY v1.02 - Error"}, {3, "Error accessing CONFIG.TG"}}},
+       {{2, "MUSTERLY v" MUSTERLY_VERSION " - Error"}, {3, "Error accessing CONFIG.TG"}}},
       {"FIFO as USERS.DAT", [] { ReplaceWithFifo("bbs/data/USERS.DAT"); }, 5,
        {{4, "Working on record #"}, {5, "Runtime error 005 at 0003:0001."}}},
   };

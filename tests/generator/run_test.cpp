@@ -26,7 +26,7 @@ TEST(ListFile, WorkedExampleByteForByte) {
                                "|1008/02/96\r\n"
                                "|09" + Sep + "\r\n"
                                "|04Total of |121|04 users listed.\r\n"
-                               "|07Created by MUSTERLY v1.02 " + Credit + "\r\n";
+                               "|07Created by MUSTERLY v" MUSTERLY_VERSION " " + Credit + "\r\n";
   EXPECT_EQ(expected.size(), 469 + Credit.size());
   EXPECT_EQ(ReadFileBytes(ListFile), expected);
 }
@@ -56,7 +56,7 @@ TEST(ListFile, ColourCodesOffKeepTheUsersOwnCodes) {
                                name + Spaces(1) + location + "M" + Spaces(5) + "02/29/00\r\n" +
                                Sep + "\r\n"
                                "Total of 2 users listed.\r\n"
-                               "Created by MUSTERLY v1.02 " + Credit + "\r\n";
+                               "Created by MUSTERLY v" MUSTERLY_VERSION " " + Credit + "\r\n";
   EXPECT_EQ(ReadFileBytes(ListFile), expected);
 }
 
@@ -107,7 +107,7 @@ TEST(ListFile, OddColourFieldsAndSeparatorAreWrittenAsHeld) {
                                "|03Sex   |10Last Call\r\n" +
                                bars + bars +
                                "|04Total of |120|04 users listed.\r\n"
-                               "|07Created by MUSTERLY v1.02 " + Credit + "\r\n";
+                               "|07Created by MUSTERLY v" MUSTERLY_VERSION " " + Credit + "\r\n";
   EXPECT_EQ(ReadFileBytes(ListFile), expected);
 }
 
@@ -156,7 +156,7 @@ TEST(ListFile, EmptyUserFileGivesHeadingAndTotalZero) {
   ASSERT_EQ(RunMusterly(), 0);
   std::string list = ReadFileBytes(ListFile);
   const std::string tail = "|09" + Sep + "\r\n|09" + Sep + "\r\n|04Total of |120|04 users listed.\r\n"
-                           "|07Created by MUSTERLY v1.02 " + Credit + "\r\n";
+                           "|07Created by MUSTERLY v" MUSTERLY_VERSION " " + Credit + "\r\n";
   ASSERT_GE(list.size(), tail.size());
   EXPECT_EQ(list.substr(list.size() - tail.size()), tail);
   EXPECT_EQ(ScreenRow(4), "Working on record #");
@@ -187,7 +187,7 @@ TEST(Screen, BannerProgressAndColours) {
              {{"Ann", "Oslo", 0, 'F', 0}, {"Bob", "Rome", 0, 'M', 0x02}, {"Cid", "Bonn", 0, 'M', 0}});
   ASSERT_EQ(RunMusterly(), 0);
 
-  EXPECT_EQ(ScreenRow(1), "MUSTERLY v1.02 / Released 08/02/96");
+  EXPECT_EQ(ScreenRow(1), "MUSTERLY v" MUSTERLY_VERSION " / Released 08/02/96");
   EXPECT_EQ(ScreenRow(2), "User List Creator for Telegard 3.0");
   EXPECT_EQ(ScreenRow(3), Credit);
   EXPECT_EQ(ScreenRow(4), "Working on record #2");  // records 0, 1, 2: the last shown is 2
@@ -235,7 +235,7 @@ TEST(Screen, FinalScreenAndTranscriptAtEverySize) {
     const std::string working = "Working on record #" + (users == 0 ? "" : std::to_string(users - 1));
 
     ASSERT_EQ(RunMusterly(), 0);
-    EXPECT_EQ(ScreenRow(1), "MUSTERLY v1.02 / Released 08/02/96");
+    EXPECT_EQ(ScreenRow(1), "MUSTERLY v" MUSTERLY_VERSION " / Released 08/02/96");
     EXPECT_EQ(ScreenRow(2), "User List Creator for Telegard 3.0");
     EXPECT_EQ(ScreenRow(3), Credit);
     EXPECT_EQ(ScreenRow(4), working);
@@ -252,7 +252,7 @@ TEST(Screen, FinalScreenAndTranscriptAtEverySize) {
     int code;
     const std::string transcript = RunMusterlyTranscript(code);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(transcript, "MUSTERLY v1.02 / Released 08/02/96\nUser List Creator for Telegard 3.0\n" + Credit + "\n" +
+    EXPECT_EQ(transcript, "MUSTERLY v" MUSTERLY_VERSION " / Released 08/02/96\nUser List Creator for Telegard 3.0\n" + Credit + "\n" +
                               working + "\n");
     EXPECT_EQ(ReadFileBytes(ListFile), list);
   }
@@ -262,9 +262,9 @@ TEST(Screen, FinalScreenAndTranscriptAtEverySize) {
 TEST(Failures, ExitCodesScreenAndTheOldListStaysIntact) {
   const FailureCase cases[] = {
       {"no settings file", [] { std::filesystem::remove("MUSTERLY.CFG"); }, 1,
-       {{1, ""}, {2, "MUSTERLY v1.02 - Error"}, {3, "Error accessing MUSTERLY.CFG"}, {4, ""}}},
+       {{1, ""}, {2, "MUSTERLY v" MUSTERLY_VERSION " - Error"}, {3, "Error accessing MUSTERLY.CFG"}, {4, ""}}},
       {"no CONFIG.TG", [] { std::filesystem::remove("bbs/CONFIG.TG"); }, 2,
-       {{1, ""}, {2, "MUSTERLY v1.02 - Error"}, {3, "Error accessing CONFIG.TG"}, {4, ""}}},
+       {{1, ""}, {2, "MUSTERLY v" MUSTERLY_VERSION " - Error"}, {3, "Error accessing CONFIG.TG"}, {4, ""}}},
       {"short settings file", [] { std::filesystem::resize_file("MUSTERLY.CFG", 86); }, 100,
        {{1, "Runtime error 100 at 0001:0001."}, {2, ""}}},
       {"short CONFIG.TG", [] { std::filesystem::resize_file("bbs/CONFIG.TG", 7075); }, 100,
@@ -292,7 +292,7 @@ TEST(Failures, EarlyErrorsUseTheColoursOnScreenAndDoNotClear) {
     EXPECT_EQ(ended.Code, 1);
   }
   EXPECT_EQ(ScreenRow(1), "kept");
-  EXPECT_EQ(ScreenRow(2), "MUSTERLY v1.02 - Error");
+  EXPECT_EQ(ScreenRow(2), "MUSTERLY v" MUSTERLY_VERSION " - Error");
   EXPECT_EQ(ForegroundAt(1, 2), 12);
   EXPECT_EQ(ScreenRow(3), "Error accessing MUSTERLY.CFG");
   EXPECT_EQ(CursorRow(), 4);

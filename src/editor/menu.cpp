@@ -83,10 +83,14 @@ int ValueColumn(const MenuItem& item) {
   return item.Column + 3 + static_cast<int>(std::strlen(item.Label));
 }
 
+namespace {
+
 // A text setting is a length byte followed by its characters.
-static const uint8_t* FieldBytes(const SettingsRecord& settings, const MenuItem& item) {
+const uint8_t* FieldBytes(const SettingsRecord& settings, const MenuItem& item) {
   return reinterpret_cast<const uint8_t*>(&settings) + item.Field;
 }
+
+}  // namespace
 
 const uint8_t* FieldChars(const SettingsRecord& settings, const MenuItem& item) {
   return FieldBytes(settings, item) + 1;

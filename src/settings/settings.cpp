@@ -1,5 +1,7 @@
-// The settings file: loading, creating and saving the one record.
+// The settings file: defaults, loading, creating and saving the one record.
 #include "settings.h"
+
+
 
 #include "host.h"
 

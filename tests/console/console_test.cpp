@@ -324,7 +324,9 @@ TEST_F(ConsoleTest, CloseLeavesTheCursorAndRestoresTheTerminal) {
   };
   const Case cases[] = {
       {Flowing, "done" ESC "[2;1H" ESC "[0m" ESC "[?25h"},
-      {FullScreen, "done" ESC "[2;1H" ESC "[?1049l" ESC "[0m" ESC "[?25h"},
+      // A line end on the last row before the alternate screen is left: the
+      // prompt's own line where the terminal has no alternate screen.
+      {FullScreen, "done" ESC "[2;1H" ESC "[0m" ESC "[999H\r\n" ESC "[?1049l" ESC "[0m" ESC "[?25h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Kind.AlternateScreen ? "full screen" : "flowing");

@@ -75,6 +75,7 @@ bool OpenConsole(const ConsoleOptions& options) {
   const bool terminal = UsableTerminal();
   if (options.RawKeys && (!terminal || !KeyTerminal())) return false;
   AttachConsole(terminal ? TerminalDevice : PlainDevice, options);
+  TakeTerminalCharset();
   if (terminal) {
     OpenTerminalOutput();
     Console.TimedPresents = true;

@@ -107,7 +107,8 @@ struct ConsoleState {
   UndoStep UndoSteps[UndoStepCapacity];
   volatile sig_atomic_t UndoStepCount;
 
-  uint8_t GlyphLength[256];  // bytes of each code page 437 glyph in UTF-8
+  char GlyphText[256][4];    // each code page 437 glyph in the terminal's character set
+  uint8_t GlyphLength[256];  // and its bytes
 
   // The output buffer comes last: a reset clears everything before it and
   // leaves its bytes (never read beyond OutputCount) untouched, so a program
@@ -149,17 +150,29 @@ void ForgetUndo();
 // platform's calls that are safe in a signal handler alone.
 void UndoTerminalAtCrash();
 
+// The terminal's character set (charset.cpp).
+enum TerminalCharset { CharsetUtf8, CharsetEightBit, CharsetAscii, CharsetCp437 };
+// The glyphs in UTF-8, typed bytes read as UTF-8.
+void PrepareGlyphs();
+// The glyphs and typed bytes in a character set; codePoints are the 8-bit
+// set's (byte 0x80 + i is code point codePoints[i], 0 for none).
+void UseCharset(TerminalCharset charset, const uint32_t (&codePoints)[128]);
+// The set a name means: UTF-8 for none, UTF-8 or ASCII and the C locale's
+// ASCII (UTF-8 when it comes from the locale), code page 437 itself, else an
+// 8-bit set the system knows (codePoints filled), else ASCII.
+TerminalCharset ChooseCharset(const char* name, bool fromSetting, uint32_t (&codePoints)[128]);
+// Takes the set from the sysop's setting or the locale.
+void TakeTerminalCharset();
+
 // Output buffering and flow (output.cpp).
 // True while writes are sent as they happen (before the program owns the screen).
 inline bool Flowing() { return Console.Device.Terminal && !Console.Owned; }
-// Fills the glyph length table.
-void PrepareGlyphs();
 // Appends bytes to the output buffer (written out when it fills or at a present).
 void SendBytes(const void* bytes, size_t count);
 // Appends zero-terminated text, or a number in decimal.
 void SendText(const char* text);
 void SendNumber(int value);
-// Appends the UTF-8 form of a code page 437 glyph.
+// Appends a code page 437 glyph in the terminal's character set.
 void SendGlyph(uint8_t glyph);
 // Writes the output buffer out to the device.
 void FlushOutput();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "consoledevice.h"
 
@@ -51,3 +52,15 @@ void RemoveSignalHandlers();
 void StopProgram();
 // Ends the program as the terminal's hang-up does: its input has ended.
 [[noreturn]] void EndForHangUp();
+
+// The character set the terminal takes, by name: the sysop's setting (the
+// environment variable MUSTERLY_CHARSET) when it names one, else the
+// locale's (LC_ALL, LC_CTYPE, LANG), read without changing the program's own
+// locale; fromSetting tells which. A system whose console takes UTF-16 names
+// none (UTF-8).
+constexpr size_t CharsetNameCapacity = 64;
+void FindTerminalCharset(char (&name)[CharsetNameCapacity], bool& fromSetting);
+// The Unicode code point of each byte 0x80..0xFF of the named 8-bit set (0
+// where the byte is no character of its own); false when the system knows
+// no such set.
+bool ReadEightBitSet(const char* name, uint32_t (&codePoints)[128]);

@@ -48,7 +48,7 @@ constexpr char Cp437Ascii[257] =
     "aiounNao?--%%!<>"
     // 0xB0: shades and box drawing
     "###|++++++|+++++"
-    "++++-+++++++++-+"
+    "++++-++++++++-++"
     "+++++++++++#####"
     // 0xE0: Greek and mathematics
     "asGpSsutFTOd8fen"

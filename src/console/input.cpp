@@ -99,10 +99,29 @@ void NoteBroken(size_t count) {
   Console.BrokenUntilMs = NowMs() + BrokenTailMs;
 }
 
+// The pending terminal bytes as the DOS key bytes they decode to.
+void TurnPendingIntoDosKeys() {
+  uint8_t keys[PendingCapacity];
+  size_t count = 0;
+  while (Console.PendingCount > 0) {
+    const KeyDecode key = DecodeKey(Console.Pending, Console.PendingCount, true, nullptr);
+    ConsumePending(key.Consumed > 0 ? key.Consumed : Console.PendingCount);
+    for (int i = 0; i < key.KeyCount && count < PendingCapacity; ++i) keys[count++] = key.Keys[i];
+  }
+  std::memcpy(Console.Pending, keys, count);
+  Console.PendingCount = count;
+}
+
 }  // namespace
 
 void AcceptPastes(bool on) {
-  if (!Console.Open || !Console.Device.Terminal || Console.Device.DosKeys || on == Console.PastesAccepted) return;
+  if (!Console.Open || !Console.Device.Terminal || on == Console.PastesAccepted) return;
+  if (Console.Device.DosKeys) {
+    // Keys read already as terminal bytes are decoded before the device gives DOS keys again.
+    if (!on) TurnPendingIntoDosKeys();
+    Console.KeyBytes = TakeKeyBytes(on);
+    if (on && !Console.KeyBytes) return;
+  }
   Console.PastesAccepted = on;
   if (on) {
     SendText("\x1b[?2004h");
@@ -127,7 +146,7 @@ uint8_t GetKey() {
       Console.RowsChanged = false;
       return HoldScan(ScanResized);
     }
-    if (Console.PendingCount > 0 && Console.Device.DosKeys) {
+    if (Console.PendingCount > 0 && Console.Device.DosKeys && !Console.KeyBytes) {
       const uint8_t key = Console.Pending[0];
       // An extended key's scan code comes with its 0 and goes with it.
       const size_t length = key == 0 && Console.PendingCount > 1 ? 2 : 1;

@@ -91,6 +91,7 @@ struct ConsoleState {
   size_t BrokenCount;
   int64_t BrokenUntilMs;
   bool PastesAccepted;  // bracketed paste is on (AcceptPastes)
+  bool KeyBytes;        // a device of DOS keys gives terminal bytes for now (TakeKeyBytes)
   bool InPaste;         // the bytes now read are pasted
   // The terminal's 8-bit set: each byte 0x80..0xFF it sends as its code page 437 byte.
   bool EightBitInput;

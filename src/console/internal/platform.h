@@ -27,6 +27,12 @@ void EnterRawMode();
 // Sets the terminal's modes as EnterRawMode kept them (raw false) or raw
 // again (raw true). Safe in a signal handler.
 void ApplyKeyModes(bool raw);
+// Asks the terminal device for keys as the bytes a terminal sends (on) or
+// as it gives them by itself (off), while pastes are taken: a device that
+// gives DOS keys from console events (Windows) turns its console's
+// virtual-terminal input on, so a paste's marks come through. Returns
+// whether the keys now come as terminal bytes.
+bool TakeKeyBytes(bool on);
 // Writes bytes straight to standard output, with no buffer and no wait; safe
 // in a signal handler (the crash path).
 void WriteAtCrash(const char* bytes, size_t count);

@@ -212,8 +212,17 @@ while (sysread(STDIN, my $bytes, 4096)) {
   syswrite STDOUT, $bytes;
 }
 EOF
-latin1() { printf "script -qfc \"MUSTERLY_CHARSET=ISO-8859-1 '%s'\" /dev/null | perl '%s' '%s'" "$1" "$WORK/latin1.pl" "$WORK/c1"; }
-run_at 80 25 board "$(latin1 "$VIEW")"
+# latin1 PROGRAM [ENVIRONMENT]: the program on that terminal, told so by the setting unless told otherwise.
+latin1() {
+  printf "script -qfc \"%s '%s'\" /dev/null | perl '%s' '%s'" "${2:-MUSTERLY_CHARSET=ISO-8859-1}" "$1" \
+    "$WORK/latin1.pl" "$WORK/c1"
+}
+# The viewer learns it from the locale, where one can be made here.
+how=
+if mkdir -p "$WORK/locales" && localedef -i en_US -f ISO-8859-1 "$WORK/locales/en_US.ISO-8859-1" >/dev/null 2>&1; then
+  how="MUSTERLY_CHARSET= LOCPATH='$WORK/locales' LC_ALL= LC_CTYPE= LANG=en_US.ISO-8859-1"
+fi
+run_at 80 25 board "$(latin1 "$VIEW" "$how")"
 wait_text "Lines 1-24 of 47 "
 capture "$WORK/latin"
 expect_eq "$(cells "$WORK/latin" 5 1 79 | cut -f1)" "$(printf -- '-%.0s' {1..79})" "Latin-1 separator"

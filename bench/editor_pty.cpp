@@ -58,10 +58,10 @@ std::string ReadUntilQuiet(Session& session, int quietMs, Clock::time_point& las
   return received;
 }
 
-size_t SendAndCount(Session& session, const char* keys) {
+size_t SendAndCount(Session& session, const char* keys, int quietMs = 150) {
   if (write(session.Master, keys, std::strlen(keys)) < 0) return 0;
   Clock::time_point last;
-  return ReadUntilQuiet(session, 150, last).size();
+  return ReadUntilQuiet(session, quietMs, last).size();
 }
 
 void Finish(Session& session) {
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
   size_t typed = SendAndCount(session, "x");
   size_t typedMore = SendAndCount(session, "y");
   size_t backspace = SendAndCount(session, "\x7f");
-  size_t enter = SendAndCount(session, "\x1b");
+  // A lone Escape acts once the editor's wait for the rest of a sequence (300 ms) has passed.
+  size_t enter = SendAndCount(session, "\x1b", 600);
   size_t colorPrompt = SendAndCount(session, "g");
   size_t colorDigit = SendAndCount(session, "1");
   SendAndCount(session, "2");

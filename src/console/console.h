@@ -13,6 +13,8 @@
 
 constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
+// Most rows of a grid that follows the terminal's height (FollowRows).
+constexpr int MostScreenRows = 200;
 
 // One screen cell: a code page 437 byte and its colours.
 struct Cell {
@@ -22,7 +24,8 @@ struct Cell {
 
 // The screen as the programs see it.
 struct ConsoleGrid {
-  Cell Cells[ScreenRows][ScreenColumns];
+  Cell Cells[MostScreenRows][ScreenColumns];  // rows 1..Rows are the screen
+  int Rows;            // 25, or the terminal's height for a program that follows it
   int Column;          // cursor, 1-based
   int Row;             // cursor, 1-based
   uint8_t Foreground;  // 0..15
@@ -91,6 +94,9 @@ struct ConsoleOptions {
   int InterruptCode = InterruptExitCode;
   // Exit code of termination signal n: SignalCodeBase + n.
   int SignalCodeBase = SignalExitBase;
+  // The grid has as many rows as the terminal (from LeastRows up to
+  // MostScreenRows) instead of 25; a change arrives as the key 0, ScanResized.
+  bool FollowRows = false;
 };
 
 // Opens the console on standard input and output and installs its signal
@@ -107,6 +113,8 @@ void CloseConsole();
 void PresentConsole();
 // Read access to the grid (tests, transcripts).
 const ConsoleGrid& ScreenGrid();
+// Rows of the grid: 25, or the terminal's for a program that follows them.
+int ScreenRowCount();
 
 // Colour operations: foreground 0..15, background 0..7.
 void SetForeground(int color);
@@ -115,16 +123,16 @@ void SetBackground(int color);
 void ClearScreen();
 // From the cursor to column 80 becomes blanks; the cursor does not move.
 void ClearToEndOfLine();
-// 1-based; a position outside the screen is ignored.
+// 1-based; a position outside the screen (beyond ScreenRowCount) is ignored.
 void MoveCursor(int column, int row);
 int CursorColumn();
 int CursorRow();
 // Shows a byte: the control bytes above act, every other byte is its glyph;
-// wraps at column 80 at once, scrolls at row 25.
+// wraps at column 80 at once, scrolls at the last row.
 void PutByte(uint8_t byte);
 void PutText(const void* text, size_t length);
 void PutText(const char* text);
-// Cursor to column 1 of the next row (scrolling at row 25).
+// Cursor to column 1 of the next row (scrolling at the last row).
 void NewLine();
 // DOS scan codes of the extended keys (GetKey gives 0, then one of these).
 constexpr uint8_t ScanF1 = 0x3B;
@@ -149,10 +157,18 @@ constexpr uint8_t ScanInsert = 0x52;
 constexpr uint8_t ScanDelete = 0x53;
 constexpr uint8_t ScanF11 = 0x85;
 constexpr uint8_t ScanF12 = 0x86;
+// No key: the grid's row count has changed (FollowRows); the screen is to be drawn anew.
+constexpr uint8_t ScanResized = 0xFE;
 
 // Waits for a key and returns one DOS key byte; extended keys arrive as 0
-// then the scan code on the next call.
+// then the scan code on the next call. While the terminal is too small for
+// the program (its notice is up) keys are read and thrown away: nothing acts
+// unseen; the interrupt key still ends the run.
 uint8_t GetKey();
+// Pastes arrive as typed text while on (bracketed paste): what a terminal
+// marks as pasted gives only printable characters, never Enter, Escape or
+// another control key. Turned on while a field is open, off when it closes.
+void AcceptPastes(bool on);
 // True when a key is there for GetKey without waiting: one read already but
 // not yet taken (the rest of a sequence, an extended key's scan code), or
 // bytes the terminal has sent. Never waits.

@@ -36,7 +36,37 @@ constexpr const char* Cp437Utf8[256] = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
 };
 
+constexpr char Cp437Ascii[257] =
+    // 0x00: the blank and the pictures of the control bytes
+    " oo*****#o#MFdd*"
+    "><|!PS-|^v><L-^v"
+    // 0x20: ASCII, and the house
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
+    // 0x80: accented letters and currency
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--%%!<>"
+    // 0xB0: shades and box drawing
+    "###|++++++|+++++"
+    "++++-++++++++-++"
+    "+++++++++++#####"
+    // 0xE0: Greek and mathematics
+    "asGpSsutFTOd8fen"
+    "=+><||/~o..vn2# ";
+
 namespace {
+
+static_assert(Cp437Ascii[256] == 0, "the ASCII stand-ins are not 256 characters");
+
+// Every stand-in is printable ASCII, and ASCII stands for itself.
+constexpr bool AsciiIsSound() {
+  for (int byte = 0; byte < 256; ++byte) {
+    if (Cp437Ascii[byte] < 32 || Cp437Ascii[byte] > 126) return false;
+    if (byte >= 32 && byte < 127 && Cp437Ascii[byte] != byte) return false;
+  }
+  return true;
+}
+static_assert(AsciiIsSound(), "an ASCII stand-in is no printable ASCII");
 
 // One entry of the reverse table.
 struct CodePointByte {

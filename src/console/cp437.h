@@ -11,3 +11,8 @@ extern const char* const Cp437Utf8[256];
 // The CP437 byte whose glyph is the Unicode code point, or -1 when the code
 // page has none. Bytes 32..126 map to themselves.
 int Cp437FromCodePoint(uint32_t codePoint);
+
+// The printable ASCII character nearest each glyph, for a terminal whose
+// character set lacks it: the box drawing as -, | and +, shades and blocks as
+// #, letters without their accents (256 characters, byte 0 a blank).
+extern const char Cp437Ascii[257];

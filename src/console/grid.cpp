@@ -22,17 +22,19 @@ void BlankCells(Cell* cells, int count) {
 // row is blank in the current colours.
 void LineDown() {
   ConsoleGrid& grid = Console.Grid;
-  if (grid.Row < ScreenRows) {
+  if (grid.Row < grid.Rows) {
     ++grid.Row;
     return;
   }
-  std::memmove(&grid.Cells[0][0], &grid.Cells[1][0], sizeof(Cell) * ScreenColumns * (ScreenRows - 1));
-  BlankCells(grid.Cells[ScreenRows - 1], ScreenColumns);
+  std::memmove(&grid.Cells[0][0], &grid.Cells[1][0], sizeof(Cell) * ScreenColumns * (grid.Rows - 1));
+  BlankCells(grid.Cells[grid.Rows - 1], ScreenColumns);
 }
 
 }  // namespace
 
 const ConsoleGrid& ScreenGrid() { return Console.Grid; }
+
+int ScreenRowCount() { return Console.Grid.Rows; }
 
 void SetForeground(int color) { Console.Grid.Foreground = static_cast<uint8_t>(color & 15); }
 
@@ -40,7 +42,7 @@ void SetBackground(int color) { Console.Grid.Background = static_cast<uint8_t>(c
 
 void ClearScreen() {
   CheckInterrupt();
-  BlankCells(&Console.Grid.Cells[0][0], ScreenColumns * ScreenRows);
+  BlankCells(&Console.Grid.Cells[0][0], ScreenColumns * Console.Grid.Rows);
   Console.Grid.Column = 1;
   Console.Grid.Row = 1;
   if (Flowing()) TakeOwnership(true);
@@ -57,7 +59,7 @@ void ClearToEndOfLine() {
 
 void MoveCursor(int column, int row) {
   CheckInterrupt();
-  if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
+  if (column < 1 || column > ScreenColumns || row < 1 || row > Console.Grid.Rows) return;
   Console.Grid.Column = column;
   Console.Grid.Row = row;
   if (Flowing()) TakeOwnership(false);

@@ -1,7 +1,7 @@
 // Terminal key bytes to DOS key bytes. The sequences follow xterm's
 // "ctlseqs" (CSI and SS3 cursor and function keys, VT220 "n~" keys with
 // ";modifier"), rxvt's "n^"/"n$" and lower-case a..d arrows, and the Linux
-// console's "ESC [ [ A".."E" for F1..F5.
+// console's "ESC [ [ A".."E" for F1..F5; the marks of a bracketed paste.
 #include "keydecode.h"
 
 #include "console.h"
@@ -52,14 +52,14 @@ uint8_t FindScan(const ScanMap (&table)[N], unsigned key) {
   return 0;
 }
 
-KeyDecode NeedMore() { return {0, 0, {0, 0}}; }
-KeyDecode Drop(size_t consumed) { return {consumed, 0, {0, 0}}; }
-KeyDecode Plain(size_t consumed, uint8_t key) { return {consumed, 1, {key, 0}}; }
+KeyDecode NeedMore() { return {0, 0, {0, 0}, NoPasteMark}; }
+KeyDecode Drop(size_t consumed) { return {consumed, 0, {0, 0}, NoPasteMark}; }
+KeyDecode Plain(size_t consumed, uint8_t key) { return {consumed, 1, {key, 0}, NoPasteMark}; }
 
 // An extended key, or dropped when scan is 0 (no such key).
 KeyDecode Extended(size_t consumed, uint8_t scan) {
   if (scan == 0) return Drop(consumed);
-  return {consumed, 2, {0, scan}};
+  return {consumed, 2, {0, scan}, NoPasteMark};
 }
 
 // A sequence cut off by the end of the buffer: wait, or drop what is there.
@@ -138,6 +138,11 @@ KeyDecode DecodeSequence(const uint8_t* bytes, size_t count, bool timedOut) {
   }
 
   if (intermediates || !NumericParameters(parameters, parameterLength)) return Drop(length);
+  if (csi && finalByte == '~' && parameterLength == 3) {
+    const unsigned number = FirstNumber(parameters, parameterLength);
+    if (number == 200) return {length, 0, {0, 0}, PasteStarts};
+    if (number == 201) return {length, 0, {0, 0}, PasteEnds};
+  }
   if (csi && (finalByte == '~' || finalByte == '^')) {
     return Extended(length, FindScan(NumberScans, FirstNumber(parameters, parameterLength)));
   }
@@ -175,13 +180,17 @@ KeyDecode DecodeUtf8(const uint8_t* bytes, size_t count, bool timedOut) {
 
 }  // namespace
 
-KeyDecode DecodeKey(const uint8_t* bytes, size_t count, bool timedOut) {
+KeyDecode DecodeKey(const uint8_t* bytes, size_t count, bool timedOut, const EightBitKeys* eightBit) {
   if (count == 0) return NeedMore();
   const uint8_t first = bytes[0];
   if (first == Escape) {
     if (count == 1) return timedOut ? Plain(1, Escape) : NeedMore();
     if (bytes[1] == '[' || bytes[1] == 'O') return DecodeSequence(bytes, count, timedOut);
     return Plain(1, Escape);  // Escape, then a key of its own (Alt-x, Escape twice)
+  }
+  if (first >= 0x80 && eightBit != nullptr) {
+    const int byte = (*eightBit)[first - 0x80];
+    return byte < 32 || byte == 127 ? Drop(1) : Plain(1, static_cast<uint8_t>(byte));
   }
   if (first >= 0x80) return DecodeUtf8(bytes, count, timedOut);
   switch (first) {

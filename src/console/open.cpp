@@ -23,6 +23,7 @@ void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
   for (auto& row : grid.Cells) {
     for (Cell& cell : row) cell = {32, DefaultAttribute};
   }
+  grid.Rows = ScreenRows;
   grid.Column = 1;
   grid.Row = 1;
   grid.Foreground = DefaultForeground;
@@ -57,6 +58,8 @@ void AttachConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
   ResetConsole(device, options);
   if (device.Terminal) {
     QueryTerminalSize();
+    // The height found at the start is no change for the program to hear of.
+    Console.RowsChanged = false;
     // Whatever the program sends, the end leaves the terminal's own colours
     // and a visible cursor.
     PushUndoBytes("", "\x1b[0m\x1b[?25h");
@@ -72,6 +75,7 @@ bool OpenConsole(const ConsoleOptions& options) {
   const bool terminal = UsableTerminal();
   if (options.RawKeys && (!terminal || !KeyTerminal())) return false;
   AttachConsole(terminal ? TerminalDevice : PlainDevice, options);
+  TakeTerminalCharset();
   if (terminal) {
     OpenTerminalOutput();
     Console.TimedPresents = true;

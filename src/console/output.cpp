@@ -10,10 +10,6 @@
 #include "consolestate.h"
 #include "cp437.h"
 
-void PrepareGlyphs() {
-  for (int i = 0; i < 256; ++i) Console.GlyphLength[i] = static_cast<uint8_t>(std::strlen(Cp437Utf8[i]));
-}
-
 void SendBytes(const void* bytes, size_t count) {
   if (Console.OutputDead) return;
   if (Console.OutputCount + count > OutputCapacity) FlushOutput();
@@ -30,7 +26,7 @@ void SendNumber(int value) {
   SendBytes(digits, static_cast<size_t>(length));
 }
 
-void SendGlyph(uint8_t glyph) { SendBytes(Cp437Utf8[glyph], Console.GlyphLength[glyph]); }
+void SendGlyph(uint8_t glyph) { SendBytes(Console.GlyphText[glyph], Console.GlyphLength[glyph]); }
 
 void FlushOutput() {
   const size_t count = Console.OutputCount;

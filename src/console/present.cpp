@@ -24,10 +24,6 @@ void SendCursor(int column, int row) {
   Console.SentRow = row;
 }
 
-bool TerminalTooSmall() {
-  return Console.TerminalColumns < Console.Options.LeastColumns || Console.TerminalRows < Console.Options.LeastRows;
-}
-
 // Sends one line of the notice centred on the given row, cut to the width.
 void SendCentred(const char* text, int row) {
   int length = static_cast<int>(std::strlen(text));
@@ -50,8 +46,13 @@ void ShowSizeNotice() {
   std::snprintf(size, sizeof size, "Terminal is %dx%d;", Console.TerminalColumns, Console.TerminalRows);
   char need[80];
   const ConsoleOptions& options = Console.Options;
-  std::snprintf(need, sizeof need, "%s needs %dx%d.", options.NoticeTitle != nullptr ? options.NoticeTitle : "",
-                options.LeastColumns, options.LeastRows);
+  const char* title = options.NoticeTitle != nullptr ? options.NoticeTitle : "";
+  // A program that takes any height from its least rows names only the width it lacks.
+  if (options.FollowRows && Console.TerminalRows >= options.LeastRows) {
+    std::snprintf(need, sizeof need, "%s needs %d columns.", title, options.LeastColumns);
+  } else {
+    std::snprintf(need, sizeof need, "%s needs %dx%d.", title, options.LeastColumns, options.LeastRows);
+  }
   const char* please = "Please enlarge the window.";
   char whole[200];
   std::snprintf(whole, sizeof whole, "%s %s %s", size, need, please);
@@ -103,7 +104,7 @@ void PresentOwned() {
     SendFullClear();
   }
   const ConsoleGrid& grid = Console.Grid;
-  const int rows = Console.TerminalRows < ScreenRows ? Console.TerminalRows : ScreenRows;
+  const int rows = Console.TerminalRows < grid.Rows ? Console.TerminalRows : grid.Rows;
   const int columns = Console.TerminalColumns < ScreenColumns ? Console.TerminalColumns : ScreenColumns;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {

@@ -17,7 +17,7 @@ int UsedLength(const Cell (&row)[ScreenColumns]) {
 
 void WriteTranscript() {
   const ConsoleGrid& grid = Console.Grid;
-  int rows = ScreenRows;
+  int rows = grid.Rows;
   while (rows > 0 && UsedLength(grid.Cells[rows - 1]) == 0) --rows;
   for (int r = 0; r < rows; ++r) {
     const int length = UsedLength(grid.Cells[r]);

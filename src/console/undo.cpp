@@ -58,6 +58,10 @@ void PushUndoKeyModes() {
   Publish();
 }
 
+void PopUndoStep() {
+  if (Console.UndoStepCount > 0) Console.UndoStepCount = Console.UndoStepCount - 1;
+}
+
 void UndoTerminal() {
   for (int i = Console.UndoStepCount - 1; i >= 0; --i) ApplyStep(Console.UndoSteps[i], true);
   Console.SentColors = DefaultColors;

@@ -44,6 +44,8 @@ size_t ReadLine(int maxLength, uint8_t* text) {
   size_t limit = maxLength > 0 ? static_cast<size_t>(maxLength) : 0;
   size_t count = 0;
   uint8_t key;
+  // A paste goes into the field as typed text; its line ends never end it.
+  AcceptPastes(true);
   do {
     // An extended key's 0 is dropped below 32; its scan code is then typed.
     key = GetKey();
@@ -56,6 +58,7 @@ size_t ReadLine(int maxLength, uint8_t* text) {
       PutByte(key);
     }
   } while (key != KeyEnter && key != KeyEscape);
+  AcceptPastes(false);
   return key == KeyEscape ? 0 : count;
 }
 
@@ -82,6 +85,7 @@ void ReadColorCode(const char* noun, size_t nounLength, uint8_t (&code)[2]) {
   SetForeground(15);
   size_t count = 0;
   uint8_t key;
+  AcceptPastes(true);
   do {
     key = GetKey();
     if (key == KeyBackspace && count > 0) {
@@ -92,4 +96,5 @@ void ReadColorCode(const char* noun, size_t nounLength, uint8_t (&code)[2]) {
       PutByte(key);
     }
   } while (count < 2 || key != KeyEnter);
+  AcceptPastes(false);
 }

@@ -1,5 +1,6 @@
-// The interactive viewer: rows 1 to 24 show the list from Viewer.Top, row 25
-// the status line; keys move the page. Everything is drawn through the console
+// The interactive viewer: every row of the terminal but the last shows the
+// list from Viewer.Top (rows 1 to 24 on 80x25), the last row the status line;
+// keys move the page. Everything is drawn through the console
 // grid, so the terminal gets only glyphs and the viewer's own sequences. While
 // no key waits, the rest of the list is indexed a slice at a time so the status
 // line learns the total.
@@ -22,8 +23,9 @@ const ConsoleOptions ViewerConsole = {
     .RawKeys = true,
     .AlternateScreen = true,
     .LeastColumns = ScreenColumns,
-    .LeastRows = ScreenRows,
+    .LeastRows = 2,
     .NoticeTitle = "MUSTERLY View",
+    .FollowRows = true,
 };
 
 namespace {
@@ -45,15 +47,17 @@ constexpr int TextColor = DefaultForeground;
 constexpr int KeyColor = 9;
 
 int64_t LastTop(const ListLayout& layout) {
-  return layout.TotalRows > ListRows ? layout.TotalRows - ListRows : 0;
+  const int rows = Viewer.PageRows;
+  return layout.TotalRows > rows ? layout.TotalRows - rows : 0;
 }
 
 // Keeps top within the list: rows up to the page's last are laid out first
 // when they are not known yet.
 int64_t ClampTop(ListLayout& layout, int64_t top) {
-  static Cell scratch[ListRows][ScreenColumns];
+  static Cell scratch[MostListRows][ScreenColumns];
   if (top < 0) top = 0;
-  if (!layout.Complete && top + ListRows > layout.RowsSeen) LayRows(layout, top, ListRows, scratch);
+  const int rows = Viewer.PageRows;
+  if (!layout.Complete && top + rows > layout.RowsSeen) LayRows(layout, top, rows, scratch);
   if (layout.Complete && top > LastTop(layout)) top = LastTop(layout);
   return top;
 }
@@ -91,16 +95,17 @@ void DrawStatus() {
   char lines[80];
   const int64_t total = layout.Complete ? layout.TotalRows : layout.RowsSeen;
   const int64_t first = total == 0 ? 0 : Viewer.Top + 1;
-  const int64_t last = Viewer.Top + ListRows < total ? Viewer.Top + ListRows : total;
+  const int64_t last = Viewer.Top + Viewer.PageRows < total ? Viewer.Top + Viewer.PageRows : total;
   std::snprintf(lines, sizeof lines, "Lines %lld-%lld of %lld%s", static_cast<long long>(first),
                 static_cast<long long>(last), static_cast<long long>(total), layout.Complete ? "" : "+");
   const int linesWidth = static_cast<int>(std::strlen(lines));
-  // The name gets what room is left in 79 columns (column 80 of row 25 stays blank).
+  // The name gets what room is left in 79 columns (column 80 of the last row stays blank).
   int nameWidth = static_cast<int>(std::strlen(Viewer.Source.Shown));
   const int room = ScreenColumns - 1 - KeysWidth - linesWidth - 3;
   if (nameWidth > room) nameWidth = room < 0 ? 0 : room;
+  const int row = Viewer.PageRows + 1;
   SetBackground(0);
-  MoveCursor(1, ScreenRows);
+  MoveCursor(1, row);
   ClearToEndOfLine();
   SetForeground(NameColor);
   // The name is shown as glyphs; a byte the console would act on shows as '?'.
@@ -111,7 +116,7 @@ void DrawStatus() {
   if (nameWidth > 0) PutText(" ");
   PutColored(TextColor, " ");
   PutColored(TextColor, lines);
-  MoveCursor(ScreenColumns - KeysWidth, ScreenRows);
+  MoveCursor(ScreenColumns - KeysWidth, row);
   DrawKeys();
 }
 
@@ -159,7 +164,7 @@ bool ReadTheList(void (*step)(void* context), void* context) {
 // drawing itself reads only these rows, outside the guard.
 void LayPageStep(void*) {
   Viewer.Top = ClampTop(Viewer.Layout, Viewer.Top);
-  LayRows(Viewer.Layout, Viewer.Top, ListRows, Viewer.Page);
+  LayRows(Viewer.Layout, Viewer.Top, Viewer.PageRows, Viewer.Page);
 }
 
 void ShowPage() {
@@ -184,7 +189,7 @@ void KeyStepRun(void* context) {
 }  // namespace
 
 void DrawPager() {
-  for (int r = 0; r < ListRows; ++r) {
+  for (int r = 0; r < Viewer.PageRows; ++r) {
     MoveCursor(1, r + 1);
     for (const Cell& cell : Viewer.Page[r]) {
       SetForeground(cell.Attribute & 15);
@@ -200,8 +205,8 @@ bool ApplyPagerKey(ListLayout& layout, int64_t& top, uint8_t key, uint8_t scan) 
   int64_t want = top;
   if (key == 0) {
     switch (scan) {
-      case ScanPageDown: want = top + ListRows; break;
-      case ScanPageUp: want = top - ListRows; break;
+      case ScanPageDown: want = top + Viewer.PageRows; break;
+      case ScanPageUp: want = top - Viewer.PageRows; break;
       case ScanDown: want = top + 1; break;
       case ScanUp: want = top - 1; break;
       case ScanHome: want = 0; break;
@@ -214,9 +219,9 @@ bool ApplyPagerKey(ListLayout& layout, int64_t& top, uint8_t key, uint8_t scan) 
   } else {
     switch (key) {
       case ' ':
-      case CarriageReturnByte: want = top + ListRows; break;  // Enter
+      case CarriageReturnByte: want = top + Viewer.PageRows; break;  // Enter
       case 'b':
-      case 'B': want = top - ListRows; break;
+      case 'B': want = top - Viewer.PageRows; break;
       case 'q':
       case 'Q':
       case 27: return false;
@@ -230,6 +235,7 @@ bool ApplyPagerKey(ListLayout& layout, int64_t& top, uint8_t key, uint8_t scan) 
 int RunPager() {
   ViewerState& viewer = Viewer;
   viewer.Top = 0;
+  viewer.PageRows = ScreenRowCount() - 1;
   SetForeground(DefaultForeground);
   SetBackground(0);
   ClearScreen();
@@ -243,6 +249,8 @@ int RunPager() {
     }
     KeyStep step = {GetKey(), 0, false};
     if (step.Key == 0) step.Scan = GetKey();
+    // The terminal's height may have changed (ScanResized): the page follows it.
+    viewer.PageRows = ScreenRowCount() - 1;
     FollowListFile();
     ReadTheList(KeyStepRun, &step);
     if (step.Leave) break;

@@ -16,8 +16,11 @@
 #include "console.h"
 #include "host.h"
 
-// Rows 1 to 24 of the screen show the list; row 25 is the status line.
+// Rows 1 to 24 of an 80x25 screen show the list; row 25 is the status line.
+// The pager takes the terminal's height: every row but the last shows the
+// list, from MostListRows at most down to one.
 constexpr int ListRows = 24;
+constexpr int MostListRows = MostScreenRows - 1;
 // Checkpoints kept; when they are used up every other one is dropped and the
 // spacing doubles, so any list is indexed in this fixed room. At the first
 // spacing 4096 of them cover 262,144 rows before the spacing first doubles.
@@ -185,7 +188,8 @@ struct ViewerState {
   int64_t MappingLimit = LargestMapping;  // the largest list taken (tests lower it)
   ListLayout Layout;
   int64_t Top;  // list row shown on screen row 1
-  Cell Page[ListRows][ScreenColumns];
+  int PageRows = ListRows;  // rows of the list on the screen: all but the last
+  Cell Page[MostListRows][ScreenColumns];
   OutputStream Out;
 };
 
@@ -194,7 +198,8 @@ extern ViewerState Viewer;
 
 // The interactive viewer on the opened console; returns the exit code.
 int RunPager();
-// What the pager asks of the console: raw keys on the alternate screen, at least 80x25.
+// What the pager asks of the console: raw keys on the alternate screen, at
+// least 80 columns and 2 rows, the grid as high as the terminal.
 extern const ConsoleOptions ViewerConsole;
 // What a key does to the first row shown; returns false for a key that leaves.
 bool ApplyPagerKey(ListLayout& layout, int64_t& top, uint8_t key, uint8_t scan);

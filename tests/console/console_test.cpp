@@ -324,7 +324,9 @@ TEST_F(ConsoleTest, CloseLeavesTheCursorAndRestoresTheTerminal) {
   };
   const Case cases[] = {
       {Flowing, "done" ESC "[2;1H" ESC "[0m" ESC "[?25h"},
-      {FullScreen, "done" ESC "[2;1H" ESC "[?1049l" ESC "[0m" ESC "[?25h"},
+      // A line end on the last row before the alternate screen is left: the
+      // prompt's own line where the terminal has no alternate screen.
+      {FullScreen, "done" ESC "[2;1H" ESC "[0m" ESC "[999H\r\n" ESC "[?1049l" ESC "[0m" ESC "[?25h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Kind.AlternateScreen ? "full screen" : "flowing");
@@ -419,6 +421,193 @@ TEST_F(ConsoleTest, TerminalKeysArriveAsDosKeys) {
     for (size_t i = 0; i < c.Keys.size(); ++i) keys.push_back(GetKey());
     EXPECT_EQ(keys, c.Keys);
     EXPECT_EQ(EndCode([] { GetKey(); }), 255);
+  }
+}
+
+// The keys GetKey gives for the bytes scripted so far, until the script runs
+// out (which ends the run as the interrupt key does, with 255).
+std::vector<int> KeysUntilTheEnd() {
+  std::vector<int> keys;
+  EXPECT_EQ(EndCode([&keys] {
+              for (;;) keys.push_back(GetKey());
+            }),
+            255);
+  return keys;
+}
+
+TEST_F(ConsoleTest, KeysActNotWhileTheTooSmallNoticeIsUp) {
+  // At 80x24 every key is read and thrown away, an extended one whole; the
+  // interrupt still ends the run.
+  OpenCaptureConsole(FullScreen, 80, 24);
+  ClearScreen();
+  ScriptKeys("g01\r" ESC "[Aq", 8);
+  EXPECT_EQ(KeysUntilTheEnd(), std::vector<int>{});
+  EXPECT_NE(Sent().find("Terminal is 80x24; MUSTERLY Config needs 80x25. Please enlarge the window."),
+            std::string::npos);
+  // At 80x25 the same keys act.
+  OpenCaptureConsole(FullScreen, 80, 25);
+  ClearScreen();
+  ScriptKeys("g" ESC "[A", 4);
+  EXPECT_EQ(KeysUntilTheEnd(), (std::vector<int>{'g', 0, ScanUp}));
+}
+
+TEST_F(ConsoleTest, AGridThatFollowsTheTerminalTakesItsHeight) {
+  ConsoleOptions pager = {true, true, 80, 2, "MUSTERLY View"};
+  pager.FollowRows = true;
+  OpenCaptureConsole(pager, 80, 24);
+  EXPECT_EQ(ScreenRowCount(), 24);
+  ClearScreen();
+  MoveCursor(1, 24);
+  PutText("last");
+  MoveCursor(1, 25);  // beyond the screen: ignored
+  EXPECT_EQ(CursorRow(), 24);
+  NewLine();  // scrolls at row 24
+  EXPECT_EQ(RowText(23), "last");
+  PresentConsole();
+  EXPECT_NE(Sent().find(ESC "[23;1Hlast"), std::string::npos);
+
+  // A new height reaches the program as a key of its own, the grid already as high.
+  ResizeCaptureConsole(132, 43);
+  ScriptKeys("q", 1);
+  EXPECT_EQ(GetKey(), 0);
+  EXPECT_EQ(GetKey(), ScanResized);
+  EXPECT_EQ(GetKey(), 'q');
+  EXPECT_EQ(ScreenRowCount(), 43);
+  EXPECT_EQ(RowText(23), "last");
+  EXPECT_EQ(RowText(43), "");
+
+  // Too narrow: the notice names the width alone.
+  ClearCapturedOutput();
+  ResizeCaptureConsole(60, 43);
+  PresentConsole();
+  EXPECT_NE(Sent().find("MUSTERLY View needs 80 columns."), std::string::npos) << Sent();
+
+  // The editor's grid is 25 rows on any terminal.
+  OpenCaptureConsole(FullScreen, 132, 43);
+  EXPECT_EQ(ScreenRowCount(), 25);
+}
+
+TEST_F(ConsoleTest, APasteGivesTheFieldItsCharactersOnly) {
+  OwnScreen(FullScreen);
+  AcceptPastes(true);
+  EXPECT_EQ(Sent(), ESC "[?2004h");
+  // Line ends, a tab, Escape and what follows it, an arrow and a control byte
+  // inside the marks give nothing; Enter after the paste is a key.
+  const std::string bytes = ESC "[200~C:\\BBS\\\r\nQ\t" ESC "x" ESC "[A\x01" ESC "[201~\r";
+  ScriptKeys(bytes.data(), bytes.size());
+  std::string typed;
+  for (int key = GetKey(); key != 13; key = GetKey()) typed += static_cast<char>(key);
+  EXPECT_EQ(typed, "C:\\BBS\\Qx");
+  ClearCapturedOutput();
+  AcceptPastes(false);
+  EXPECT_EQ(Sent(), ESC "[?2004l");
+  // The end puts paste mode back when a field is still open.
+  AcceptPastes(true);
+  ClearCapturedOutput();
+  CloseConsole();
+  EXPECT_EQ(Sent().substr(0, 8), ESC "[?2004l");
+}
+
+TEST_F(ConsoleTest, TheRestOfASequenceTheWaitGaveUpOnIsNoKey) {
+  struct Case {
+    const char* Name;
+    std::string Before;  // then the terminal pauses beyond the wait
+    std::string After;
+    std::vector<int> Keys;
+  };
+  const Case cases[] = {
+      {"after a lone Escape", ESC, "[Bq", {27, 'q'}},
+      {"SS3 after a lone Escape", ESC, "OAq", {27, 'q'}},
+      {"a cut start", ESC "[", "Bq", {'q'}},
+      {"a cut start with a number", ESC "[1", "5~q", {'q'}},
+      {"the introducer alone is a key", ESC, "O", {27, 'O'}},
+      {"a key of its own", ESC, "x", {27, 'x'}},
+      {"read whole, it is its key", ESC "[B", "q", {0, ScanDown, 'q'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OpenCaptureConsole(FullScreen, 80, 25);
+    ScriptKeys(c.Before.data(), c.Before.size());
+    ScriptGap();
+    ScriptKeys(c.After.data(), c.After.size());
+    EXPECT_EQ(KeysUntilTheEnd(), c.Keys);
+  }
+}
+
+// Latin-1: each byte from 0x80 up its own code point.
+void Latin1(uint32_t (&codePoints)[128]) {
+  for (int i = 0; i < 128; ++i) codePoints[i] = static_cast<uint32_t>(0x80 + i);
+}
+
+TEST_F(ConsoleTest, EachCharacterSetGetsTheGlyphsItCanShow) {
+  uint32_t latin1[128];
+  Latin1(latin1);
+  struct Case {
+    const char* Name;
+    TerminalCharset Charset;
+    std::string Shown;  // of ═ ü │ ┼ ☺ é ░ a
+  };
+  const Case cases[] = {
+      {"UTF-8", CharsetUtf8, "═ü│┼☺é░a"},
+      {"Latin-1", CharsetEightBit, "-\xfc|+o\xe9#a"},
+      {"ASCII", CharsetAscii, "-u|+oe#a"},
+      {"code page 437", CharsetCp437, "\xcdu\xb3\xc5oe\xb0" "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OwnScreen(FullScreen);
+    UseCharset(c.Charset, latin1);
+    PutText("\xcd\x81\xb3\xc5\x01\x82\xb0" "a");
+    PresentConsole();
+    EXPECT_EQ(Sent(), c.Shown);
+    if (c.Charset == CharsetUtf8) continue;
+    // Every glyph, on a whole screen: no byte from 0x80 to 0x9F, no control byte but the sequences' Escape.
+    ClearCapturedOutput();
+    for (int byte = 0; byte < 256; ++byte) {
+      PutByte(byte == 7 || byte == 8 || byte == 10 || byte == 13 ? 32 : static_cast<uint8_t>(byte));
+    }
+    PresentConsole();
+    for (unsigned char b : Sent()) {
+      ASSERT_FALSE((b >= 0x80 && b <= 0x9F) || (b < 32 && b != 27)) << "byte 0x" << std::hex << int(b);
+    }
+  }
+}
+
+TEST_F(ConsoleTest, AnEightBitTerminalsTypedBytesAreItsCharacters) {
+  uint32_t latin1[128];
+  Latin1(latin1);
+  OpenCaptureConsole(FullScreen, 80, 25);
+  UseCharset(CharsetEightBit, latin1);
+  // é and ü as their code page 437 bytes; an 8-bit CSI and ¤ (no glyph) give nothing.
+  ScriptKeys("\xe9\xfc\x9b" "A\xa4", 5);
+  EXPECT_EQ(KeysUntilTheEnd(), (std::vector<int>{0x82, 0x81, 'A'}));
+  // A code page 437 terminal types the bytes themselves.
+  OpenCaptureConsole(FullScreen, 80, 25);
+  UseCharset(CharsetCp437, latin1);
+  ScriptKeys("\x82\xe1", 2);
+  EXPECT_EQ(KeysUntilTheEnd(), (std::vector<int>{0x82, 0xE1}));
+}
+
+TEST_F(ConsoleTest, CharacterSetNames) {
+  struct Case {
+    const char* Name;
+    bool FromSetting;
+    TerminalCharset Charset;
+  };
+  const Case cases[] = {
+      {"", false, CharsetUtf8},
+      {"UTF-8", false, CharsetUtf8},
+      {"utf8", true, CharsetUtf8},
+      {"ANSI_X3.4-1968", false, CharsetUtf8},  // the C and POSIX locales
+      {"ASCII", true, CharsetAscii},
+      {"ANSI_X3.4-1968", true, CharsetAscii},
+      {"IBM437", true, CharsetCp437},
+      {"cp437", false, CharsetCp437},
+      {"NO-SUCH-SET", true, CharsetAscii},  // never a byte the terminal may misread
+  };
+  for (const Case& c : cases) {
+    uint32_t codePoints[128] = {};
+    EXPECT_EQ(ChooseCharset(c.Name, c.FromSetting, codePoints), c.Charset) << c.Name << " " << c.FromSetting;
   }
 }
 

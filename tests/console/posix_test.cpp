@@ -1,11 +1,13 @@
 // The console on a POSIX system: each road tested on every Linux build
 // whichever one the build takes (the wake pipe with pipe2 and in steps, the
 // terminal output's descriptor of its own through /proc and by the
-// terminal's name), the signals that end a run, and the code page beside the
-// C library's own IBM437 converter.
+// terminal's name), the signals that end a run, the code page beside the
+// C library's own IBM437 converter, and the terminal's character set from the
+// setting or the locale.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -185,6 +187,37 @@ TEST(Cp437, UpperHalfAgreesWithTheCLibrarysConverter) {
     EXPECT_STREQ(Cp437Utf8[byte], out) << "byte 0x" << std::hex << byte;
   }
   iconv_close(converter);
+}
+
+// The setting wins over the locale; the locale's codeset is read without
+// changing the program's own locale; an 8-bit set's bytes come from iconv.
+TEST(PosixConsole, TheCharacterSetComesFromTheSettingElseTheLocale) {
+  const char* keptSetting = getenv("MUSTERLY_CHARSET");
+  const std::string kept = keptSetting != nullptr ? keptSetting : "";
+  char name[CharsetNameCapacity];
+  bool fromSetting = false;
+  setenv("MUSTERLY_CHARSET", "ISO-8859-15", 1);
+  FindTerminalCharset(name, fromSetting);
+  EXPECT_STREQ(name, "ISO-8859-15");
+  EXPECT_TRUE(fromSetting);
+  unsetenv("MUSTERLY_CHARSET");
+  setenv("LC_ALL", "C", 1);
+  FindTerminalCharset(name, fromSetting);
+  EXPECT_STREQ(name, "ANSI_X3.4-1968");
+  EXPECT_FALSE(fromSetting);
+  EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
+  unsetenv("LC_ALL");
+  if (keptSetting != nullptr) setenv("MUSTERLY_CHARSET", kept.c_str(), 1);
+
+  uint32_t codePoints[128] = {};
+  if (!ReadEightBitSet("ISO-8859-15", codePoints)) GTEST_SKIP() << "the C library has no ISO-8859-15 converter here";
+  EXPECT_EQ(codePoints[0xA4 - 0x80], 0x20ACu);  // the euro sign
+  EXPECT_EQ(codePoints[0xFC - 0x80], 0xFCu);
+  EXPECT_EQ(ChooseCharset("ISO-8859-15", false, codePoints), CharsetEightBit);
+  // Sets of more than one byte a character, or without ASCII, are no 8-bit sets.
+  EXPECT_FALSE(ReadEightBitSet("UTF-16", codePoints));
+  EXPECT_FALSE(ReadEightBitSet("EBCDIC-US", codePoints));
+  EXPECT_FALSE(ReadEightBitSet("NO-SUCH-SET", codePoints));
 }
 
 }  // namespace

@@ -77,6 +77,35 @@ TEST(WindowsConsole, ReleasesAreNoKeysAndCtrlCIsTheInterrupt) {
   EXPECT_EQ(interrupt.Count, 0);
 }
 
+// While pastes are taken the console sends keys as a terminal does: each
+// event's character as UTF-8 for the key decoder, which reads the marks.
+TEST(WindowsConsole, KeyEventsAsTerminalBytes) {
+  struct Case {
+    const char* Name;
+    KEY_EVENT_RECORD Key;
+    std::vector<int> Bytes;
+  };
+  const Case cases[] = {
+      {"a letter", Pressed('A', 0x1E, L'a'), {'a'}},
+      {"a sequence's Escape", Pressed(0, 0, 27), {27}},
+      {"a line end", Pressed(VK_RETURN, 0x1C, 13), {13}},
+      {"a Latin letter", Pressed(0, 0, L'\u00e9'), {0xC3, 0xA9}},
+      {"a box line", Pressed(0, 0, L'\u2500'), {0xE2, 0x94, 0x80}},
+      {"a key without a character", Pressed(VK_UP, 0x48, 0, ENHANCED_KEY), {}},
+      {"half of a character beyond the basic plane", Pressed(0, 0, static_cast<wchar_t>(0xD83D)), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const KeyPress press = TerminalKeyEvent(c.Key);
+    EXPECT_EQ(KeysOf(press), c.Bytes);
+    EXPECT_FALSE(press.Interrupt);
+  }
+  KEY_EVENT_RECORD released = Pressed('A', 0x1E, L'a');
+  released.bKeyDown = FALSE;
+  EXPECT_EQ(TerminalKeyEvent(released).Count, 0);
+  EXPECT_TRUE(TerminalKeyEvent(Pressed('C', 0x2E, 3, LEFT_CTRL_PRESSED)).Interrupt);
+}
+
 TEST(WindowsConsole, PiecesNeverCutACharacter) {
   struct Case {
     const char* Name;
@@ -282,6 +311,31 @@ INPUT_RECORD KeyRecord(const KEY_EVENT_RECORD& key) {
   record.EventType = KEY_EVENT;
   record.Event.KeyEvent = key;
   return record;
+}
+
+// While a field takes pastes the window gives its keys as a terminal does,
+// so a paste's marks come through and its line end stays out of the field;
+// closing the field and the console put the modes back.
+TEST_F(ConsoleWindowTest, APasteIntoAFieldKeepsItsLineEndOut) {
+  ASSERT_TRUE(OpenConsole(FullScreen));
+  ClearScreen();
+  const DWORD raw = ModeOf(Window.Input);
+  AcceptPastes(true);
+  if ((ModeOf(Window.Input) & ENABLE_VIRTUAL_TERMINAL_INPUT) == 0) {
+    CloseConsole();
+    GTEST_SKIP() << "this console takes no virtual-terminal input";
+  }
+  FlushConsoleInputBuffer(Window.Input);
+  std::vector<INPUT_RECORD> events;
+  for (wchar_t c : std::wstring(L"\x1b[200~a\rb\x1b[201~\r")) events.push_back(KeyRecord(Pressed(0, 0, c)));
+  DWORD written = 0;
+  ASSERT_TRUE(WriteConsoleInputW(Window.Input, events.data(), static_cast<DWORD>(events.size()), &written));
+  EXPECT_EQ(GetKey(), 'a');
+  EXPECT_EQ(GetKey(), 'b');
+  EXPECT_EQ(GetKey(), 13);
+  AcceptPastes(false);
+  EXPECT_EQ(ModeOf(Window.Input), raw);
+  CloseConsole();
 }
 
 // The window's input events, read as the program reads keys: a repeated

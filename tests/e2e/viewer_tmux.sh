@@ -96,7 +96,7 @@ expect_eq "$(row "$WORK/cls" 2)" $'Hello\t93\t40\n'"$(pad 75 ' there')"$'\t37\t4
 
 # Too small a terminal: the notice, then the page again.
 tmx resize-window -t main -x 60 -y 20
-wait_text "MUSTERLY View needs 80x25."
+wait_text "MUSTERLY View needs 80 columns."
 tmx resize-window -t main -x 80 -y 25
 wait_text "Lines 1-2 of 2 "
 tmx send-keys -t main C-c

@@ -20,6 +20,8 @@ struct TestDeviceState {
   uint8_t Script[ScriptCapacity];
   size_t ScriptCount;
   size_t ScriptNext;
+  bool HasGap;   // a read that waits with a time-out times out once at GapAt
+  size_t GapAt;
   int Columns;
   int Rows;
   long PausedMs;
@@ -31,6 +33,7 @@ void ResetTestDevice(int columns, int rows) {
   Test.CapturedCount = 0;
   Test.ScriptCount = 0;
   Test.ScriptNext = 0;
+  Test.HasGap = false;
   Test.Columns = columns;
   Test.Rows = rows;
   Test.PausedMs = 0;
@@ -48,7 +51,15 @@ DeviceWrite Capture(const char* bytes, size_t count) {
 
 // A script that has run out ends the program as the interrupt key would.
 DeviceRead ReadScript(uint8_t* bytes, size_t capacity, int timeoutMs, size_t& got) {
-  got = Test.ScriptCount - Test.ScriptNext;
+  if (Test.HasGap && Test.GapAt == Test.ScriptNext) {
+    // A wait for ever goes on past the gap.
+    Test.HasGap = false;
+    if (timeoutMs >= 0) {
+      got = 0;
+      return ReadTimedOut;
+    }
+  }
+  got = (Test.HasGap ? Test.GapAt : Test.ScriptCount) - Test.ScriptNext;
   if (got > capacity) got = capacity;
   if (got > 0) {
     std::memcpy(bytes, Test.Script + Test.ScriptNext, got);
@@ -116,6 +127,7 @@ void ResizeCaptureConsole(int columns, int rows) {
 void ScriptKeys(const void* keys, size_t count) {
   if (Test.ScriptNext > 0) {
     Test.ScriptCount -= Test.ScriptNext;
+    if (Test.HasGap) Test.GapAt -= Test.ScriptNext;
     std::memmove(Test.Script, Test.Script + Test.ScriptNext, Test.ScriptCount);
     Test.ScriptNext = 0;
   }
@@ -123,6 +135,11 @@ void ScriptKeys(const void* keys, size_t count) {
   if (count > room) count = room;
   std::memcpy(Test.Script + Test.ScriptCount, keys, count);
   Test.ScriptCount += count;
+}
+
+void ScriptGap() {
+  Test.HasGap = true;
+  Test.GapAt = Test.ScriptCount;
 }
 
 long PausedMilliseconds() { return Test.PausedMs; }

@@ -25,6 +25,10 @@ void ResizeCaptureConsole(int columns, int rows);
 // bytes a terminal sends for a capture console. When the script runs out,
 // GetKey ends the program as the interrupt key does.
 void ScriptKeys(const void* keys, size_t count);
+// Marks the end of the keys scripted so far as a pause of the terminal: the
+// next read that waits with a time-out there times out (once), as when a
+// slow link holds the rest of a sequence back beyond the wait.
+void ScriptGap();
 // Milliseconds the console has been asked to pause since it was opened.
 long PausedMilliseconds();
 // Notes the interrupt key as the signal handler would.

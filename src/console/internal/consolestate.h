@@ -25,8 +25,22 @@ constexpr uint16_t UnknownCell = 0xFFFF;
 constexpr uint32_t ChangesPerClockCheck = 256;
 // Least time between two timed updates of the terminal.
 constexpr int64_t PresentIntervalNs = 40 * 1000 * 1000;
-// How long a lone Escape or a cut sequence waits for its next byte.
-constexpr int KeyTimeoutMs = 50;
+// How long a lone Escape or a cut sequence waits for its next byte. A
+// terminal sends a key's sequence in one write, so its bytes arrive together
+// unless the link between splits them: a loaded SSH connection or a serial
+// line delays the rest by tens of milliseconds, a congested one by a few
+// hundred. 300 ms reads such a key whole, while a lone Escape still acts
+// within a third of a second (no sooner can it be told from the start of a
+// sequence); any other byte is never held back at all.
+constexpr int KeyTimeoutMs = 300;
+// Once that wait gives up on a sequence (a lone Escape taken as the Escape
+// key, or a cut start dropped), bytes that arrive this soon after and carry
+// the sequence on are its rest: they are dropped, so they never act as keys.
+constexpr int BrokenTailMs = 1000;
+// A paste whose end mark never comes ends when the input is quiet this long.
+constexpr int PasteIdleMs = 1000;
+// Room for the start of a sequence cut off by the wait.
+constexpr size_t BrokenCapacity = 32;
 
 // Bytes of an undo step's escape sequences: the longest the console enters
 // ("ESC [ 0 m ESC [ ? 2 5 h", 10) with room to spare.
@@ -69,7 +83,8 @@ struct ConsoleState {
   size_t ReportLength;
   int TerminalColumns;
   int TerminalRows;
-  uint16_t Front[ScreenRows][ScreenColumns];  // glyph | attribute << 8 as shown
+  bool RowsChanged;  // the grid took a new height; GetKey tells the program (ScanResized)
+  uint16_t Front[MostScreenRows][ScreenColumns];  // glyph | attribute << 8 as shown
   int SentColumn;  // terminal cursor, 1-based; 0 when not known
   int SentRow;
   int SentColors;  // attribute in force, or UnknownColors / DefaultColors
@@ -82,6 +97,15 @@ struct ConsoleState {
   size_t PendingCount;
   bool HeldKey;  // the scan code of an extended key is still to come
   uint8_t HeldScan;
+  uint8_t Broken[BrokenCapacity];  // a sequence's start the wait gave up on, and until when
+  size_t BrokenCount;
+  int64_t BrokenUntilMs;
+  bool PastesAccepted;  // bracketed paste is on (AcceptPastes)
+  bool KeyBytes;        // a device of DOS keys gives terminal bytes for now (TakeKeyBytes)
+  bool InPaste;         // the bytes now read are pasted
+  // The terminal's 8-bit set: each byte 0x80..0xFF it sends as its code page 437 byte.
+  bool EightBitInput;
+  int16_t TypedEightBit[128];
 
   // Set by the signal handlers, taken by the program's flow (a termination
   // signal itself is noted in the host's NotedSignal).
@@ -94,7 +118,8 @@ struct ConsoleState {
   UndoStep UndoSteps[UndoStepCapacity];
   volatile sig_atomic_t UndoStepCount;
 
-  uint8_t GlyphLength[256];  // bytes of each code page 437 glyph in UTF-8
+  char GlyphText[256][4];    // each code page 437 glyph in the terminal's character set
+  uint8_t GlyphLength[256];  // and its bytes
 
   // The output buffer comes last: a reset clears everything before it and
   // leaves its bytes (never read beyond OutputCount) untouched, so a program
@@ -122,6 +147,8 @@ inline void CheckInterrupt() {
 void PushUndoBytes(const char* redo, const char* undo);
 // The terminal's key modes, set raw by the caller: the modes kept undo it.
 void PushUndoKeyModes();
+// Forgets the last step entered, its mode left by the caller.
+void PopUndoStep();
 // Replays the undo steps backwards through the output (the list stays).
 void UndoTerminal();
 // Enters every mode again after a suspension, in the order first entered.
@@ -134,17 +161,29 @@ void ForgetUndo();
 // platform's calls that are safe in a signal handler alone.
 void UndoTerminalAtCrash();
 
+// The terminal's character set (charset.cpp).
+enum TerminalCharset { CharsetUtf8, CharsetEightBit, CharsetAscii, CharsetCp437 };
+// The glyphs in UTF-8, typed bytes read as UTF-8.
+void PrepareGlyphs();
+// The glyphs and typed bytes in a character set; codePoints are the 8-bit
+// set's (byte 0x80 + i is code point codePoints[i], 0 for none).
+void UseCharset(TerminalCharset charset, const uint32_t (&codePoints)[128]);
+// The set a name means: UTF-8 for none, UTF-8 or ASCII and the C locale's
+// ASCII (UTF-8 when it comes from the locale), code page 437 itself, else an
+// 8-bit set the system knows (codePoints filled), else ASCII.
+TerminalCharset ChooseCharset(const char* name, bool fromSetting, uint32_t (&codePoints)[128]);
+// Takes the set from the sysop's setting or the locale.
+void TakeTerminalCharset();
+
 // Output buffering and flow (output.cpp).
 // True while writes are sent as they happen (before the program owns the screen).
 inline bool Flowing() { return Console.Device.Terminal && !Console.Owned; }
-// Fills the glyph length table.
-void PrepareGlyphs();
 // Appends bytes to the output buffer (written out when it fills or at a present).
 void SendBytes(const void* bytes, size_t count);
 // Appends zero-terminated text, or a number in decimal.
 void SendText(const char* text);
 void SendNumber(int value);
-// Appends the UTF-8 form of a code page 437 glyph.
+// Appends a code page 437 glyph in the terminal's character set.
 void SendGlyph(uint8_t glyph);
 // Writes the output buffer out to the device.
 void FlushOutput();
@@ -182,8 +221,13 @@ inline void NoteChange() {
 }
 
 // The terminal's modes and size (modes.cpp).
-// Asks the device for its size.
+// Asks the device for its size; a grid that follows the terminal's rows takes
+// its new height (the note RowsChanged tells the program).
 void QueryTerminalSize();
+// The terminal is smaller than the program needs: it shows the notice alone.
+inline bool TerminalTooSmall() {
+  return Console.TerminalColumns < Console.Options.LeastColumns || Console.TerminalRows < Console.Options.LeastRows;
+}
 // The program takes over the screen: the alternate screen when asked for,
 // a full clear when it starts with ClearScreen.
 void TakeOwnership(bool cleared);

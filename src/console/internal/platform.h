@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "consoledevice.h"
 
@@ -26,6 +27,12 @@ void EnterRawMode();
 // Sets the terminal's modes as EnterRawMode kept them (raw false) or raw
 // again (raw true). Safe in a signal handler.
 void ApplyKeyModes(bool raw);
+// Asks the terminal device for keys as the bytes a terminal sends (on) or
+// as it gives them by itself (off), while pastes are taken: a device that
+// gives DOS keys from console events (Windows) turns its console's
+// virtual-terminal input on, so a paste's marks come through. Returns
+// whether the keys now come as terminal bytes.
+bool TakeKeyBytes(bool on);
 // Writes bytes straight to standard output, with no buffer and no wait; safe
 // in a signal handler (the crash path).
 void WriteAtCrash(const char* bytes, size_t count);
@@ -51,3 +58,15 @@ void RemoveSignalHandlers();
 void StopProgram();
 // Ends the program as the terminal's hang-up does: its input has ended.
 [[noreturn]] void EndForHangUp();
+
+// The character set the terminal takes, by name: the sysop's setting (the
+// environment variable MUSTERLY_CHARSET) when it names one, else the
+// locale's (LC_ALL, LC_CTYPE, LANG), read without changing the program's own
+// locale; fromSetting tells which. A system whose console takes UTF-16 names
+// none (UTF-8).
+constexpr size_t CharsetNameCapacity = 64;
+void FindTerminalCharset(char (&name)[CharsetNameCapacity], bool& fromSetting);
+// The Unicode code point of each byte 0x80..0xFF of the named 8-bit set (0
+// where the byte is no character of its own); false when the system knows
+// no such set.
+bool ReadEightBitSet(const char* name, uint32_t (&codePoints)[128]);

@@ -131,3 +131,6 @@ const ConsoleDevice PlainDevice = {
 };
 
 void InjectOutputFault(int nth, int error) { Posix.Fault = {nth, error, 0}; }
+
+// A terminal's keys are its bytes already.
+bool TakeKeyBytes(bool) { return true; }

@@ -54,7 +54,8 @@ void TakeEvent(const INPUT_RECORD& event, uint8_t* bytes, size_t capacity, size_
     return;
   }
   if (event.EventType != KEY_EVENT) return;
-  const KeyPress press = DecodeKeyEvent(event.Event.KeyEvent);
+  const KeyPress press =
+      Console.KeyBytes ? TerminalKeyEvent(event.Event.KeyEvent) : DecodeKeyEvent(event.Event.KeyEvent);
   if (press.Interrupt) {
     NotedSignal = InterruptSignal;
     return;
@@ -80,8 +81,8 @@ DeviceRead ReadConsoleKeys(uint8_t* bytes, size_t capacity, int timeoutMs, size_
     if (ready == WAIT_TIMEOUT) return ReadTimedOut;
     if (ready == WAIT_OBJECT_0 + 1) return ReadWoken;
     if (ready != WAIT_OBJECT_0) return ReadEnded;
-    // Each event gives at most two bytes a press: no more are read than fit.
-    DWORD room = static_cast<DWORD>((capacity - got) / 2);
+    // Each event gives at most three bytes a press: no more are read than fit.
+    DWORD room = static_cast<DWORD>((capacity - got) / 3);
     if (room == 0) return got > 0 ? ReadGotBytes : ReadTimedOut;
     if (room > EventsPerRead) room = EventsPerRead;
     INPUT_RECORD events[EventsPerRead];
@@ -136,3 +137,8 @@ const ConsoleDevice PlainDevice = {
 };
 
 void InjectOutputFault(int nth, int error) { Windows.Fault = {nth, error, 0}; }
+
+bool TakeKeyBytes(bool on) {
+  const DWORD mode = on ? Windows.RawInputMode | ENABLE_VIRTUAL_TERMINAL_INPUT : Windows.RawInputMode;
+  return SetConsoleMode(StandardInput(), mode) != 0 && on;
+}

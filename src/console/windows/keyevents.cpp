@@ -35,8 +35,8 @@ constexpr CharacterKey CharacterKeys[] = {{VK_ESCAPE, 27}, {VK_RETURN, 13}, {VK_
 
 constexpr DWORD ControlPressed = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 
-KeyPress Nothing() { return {0, {0, 0}, false}; }
-KeyPress Plain(uint8_t key) { return {1, {key, 0}, false}; }
+KeyPress Nothing() { return {0, {0, 0, 0}, false}; }
+KeyPress Plain(uint8_t key) { return {1, {key, 0, 0}, false}; }
 
 // A character as the key decoder takes a terminal's: a line feed is Enter,
 // DEL is Backspace, the controls as they are; beyond ASCII its code page 437
@@ -59,7 +59,7 @@ KeyPress FromCharacter(wchar_t character) {
 KeyPress DecodeKeyEvent(const KEY_EVENT_RECORD& key) {
   if (!key.bKeyDown) return Nothing();
   const wchar_t character = key.uChar.UnicodeChar;
-  if (character == 3 && (key.dwControlKeyState & ControlPressed) != 0) return {0, {0, 0}, true};
+  if (character == 3 && (key.dwControlKeyState & ControlPressed) != 0) return {0, {0, 0, 0}, true};
   if (character != 0) return FromCharacter(character);
   for (const CharacterKey& row : CharacterKeys) {
     if (row.VirtualKey == key.wVirtualKeyCode) return Plain(row.Key);
@@ -67,7 +67,22 @@ KeyPress DecodeKeyEvent(const KEY_EVENT_RECORD& key) {
   for (const ExtendedKey& row : ExtendedKeys) {
     const bool byScan = key.wVirtualScanCode != 0 && row.PcScan == key.wVirtualScanCode;
     const bool byKey = key.wVirtualScanCode == 0 && row.VirtualKey == key.wVirtualKeyCode;
-    if (byScan || byKey) return {2, {0, row.DosScan}, false};
+    if (byScan || byKey) return {2, {0, row.DosScan, 0}, false};
   }
   return Nothing();
+}
+
+KeyPress TerminalKeyEvent(const KEY_EVENT_RECORD& key) {
+  if (!key.bKeyDown) return Nothing();
+  const uint32_t code = static_cast<uint32_t>(key.uChar.UnicodeChar);
+  if (code == 3 && (key.dwControlKeyState & ControlPressed) != 0) return {0, {0, 0, 0}, true};
+  if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return Nothing();
+  if (code < 0x80) return Plain(static_cast<uint8_t>(code));
+  if (code < 0x800) {
+    return {2, {static_cast<uint8_t>(0xC0 | code >> 6), static_cast<uint8_t>(0x80 | (code & 0x3F)), 0}, false};
+  }
+  return {3,
+          {static_cast<uint8_t>(0xE0 | code >> 12), static_cast<uint8_t>(0x80 | (code >> 6 & 0x3F)),
+           static_cast<uint8_t>(0x80 | (code & 0x3F))},
+          false};
 }

@@ -71,12 +71,12 @@ inline HANDLE StandardOutput() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 // True when the handle is a console (its mode can be read).
 bool IsConsoleHandle(HANDLE handle);
 
-// Up to two DOS key bytes for one press of a key, and whether the press is
+// Up to two DOS key bytes (or three terminal bytes) for one press of a key, and whether the press is
 // the interrupt (Ctrl-C passed on as a key by a console whose input is not
 // processed).
 struct KeyPress {
   int Count;
-  uint8_t Keys[2];
+  uint8_t Keys[3];
   bool Interrupt;
 };
 // What one console key event means (keyevents.cpp): a release is nothing; a
@@ -87,6 +87,12 @@ struct KeyPress {
 // console that gives no scan code; Escape, Enter, Backspace and Tab arrive
 // so even when a console gives them no character. Modifiers alone are nothing.
 KeyPress DecodeKeyEvent(const KEY_EVENT_RECORD& key);
+// What one key event gives while the console sends keys as a terminal does
+// (virtual-terminal input, asked for while pastes are taken, so that a
+// terminal's paste marks come through): its character as UTF-8 bytes, for
+// the console's key decoder; nothing for a release, a key without a
+// character or half of one beyond the basic plane. Ctrl-C is the interrupt.
+KeyPress TerminalKeyEvent(const KEY_EVENT_RECORD& key);
 
 // The console's own end after an unhandled exception or an abort: the undo
 // steps straight to the console, then its modes and code pages as they were.

@@ -35,6 +35,32 @@ void QuoteArgument(const char* argument, char* text, size_t capacity) {
   if (AppendPrintable(text, capacity - 3, argument, length, "\\") < length) std::strcat(text, "...");
 }
 
+#if MUSTERLY_WINDOWS_PATHS
+const char PathSeparator = '\\';
+#else
+const char PathSeparator = '/';
+#endif
+
+void QuotePath(const char* path, char* text, size_t capacity) {
+  text[0] = '\0';
+  const char* escaped = PathSeparator == '/' ? "\\" : "";
+  const size_t room = capacity - 3;
+  const size_t length = std::strlen(path);
+  size_t taken = 0;
+  while (taken < length) {
+    // The bytes up to the next separator, then the separator as the system writes it.
+    size_t run = 0;
+    while (taken + run < length && path[taken + run] != '/' && path[taken + run] != PathSeparator) ++run;
+    const size_t put = AppendPrintable(text, room, path + taken, run, escaped);
+    taken += put;
+    if (put < run) break;
+    if (taken == length) break;
+    if (AppendPrintable(text, room, &PathSeparator, 1, "") < 1) break;
+    ++taken;
+  }
+  if (taken < length) std::strcat(text, "...");
+}
+
 int AnswerArgument(const ProgramText& program, ArgumentKind kind, const char* argument) {
   if (kind == ArgumentKind::Help) {
     std::fputs(program.Usage, stdout);

@@ -38,8 +38,9 @@ tmx new-session -d -s main -x 80 -y 25 \
 wait_text "Command (A-Q):"
 tmx capture-pane -t main -p | grep -qF 'Path to CONFIG.TG  : C:\TELEGARD\' || fail "the editor's A is not the sample's folder"
 tmx send-keys -t main Q
+wait_text "Complete Listing of Users on The Sample Board"
+tmx send-keys -t main End
 wait_text "Total of 40 users listed."
-tmx capture-pane -t main -p | grep -qF "Complete Listing of Users on The Sample Board" || fail "the viewer shows no list heading"
 tmx send-keys -t main q
 wait_text "the steps: "
 tmx capture-pane -t main -p | grep -qF "the steps: done" || fail "a step failed"

@@ -9,7 +9,7 @@
 // already is left alone unless --force says otherwise; no folder of the board
 // is ever reached through a link.
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -154,6 +154,30 @@ for options in "" "--force"; do
   [ "$(find "$WORK/limited" -name '.*musterly-sample*' | wc -l)" = 0 ] || fail "file size limit ($options): a temporary file stays"
 done
 
+# A run ended by a signal while it writes USERS.DAT leaves no part of it
+# either (and under --force the old one whole); the file size limit stops a
+# run the signal missed.
+for row in "TERM||143" "INT|--force|255" "HUP||129"; do
+  IFS='|' read -r signal options code <<<"$row"
+  rm -rf "$WORK/stopped" && mkdir -p "$WORK/stopped/DATA"
+  [ -n "$options" ] && echo "old users" >"$WORK/stopped/DATA/USERS.DAT"
+  (ulimit -f 200000 && exec "$SAMPLE" $options "$WORK/stopped" 3000000) >/dev/null 2>&1 &
+  pid=$!
+  # Until the file being written holds users: the board's own, or under
+  # --force its temporary.
+  writing=USERS.DAT
+  [ -n "$options" ] && writing='.USERS.DAT.musterly-sample-*'
+  for _ in $(seq 500); do
+    [ -n "$(find "$WORK/stopped/DATA" -name "$writing" -size +0 2>/dev/null)" ] && break
+    sleep 0.01
+  done
+  kill -s "$signal" "$pid"
+  rc=0 && wait "$pid" || rc=$?
+  expect_eq "$rc" "$code" "SIG$signal ($options): exit status"
+  expect_eq "$(cd "$WORK/stopped/DATA" && ls -A)" "$([ -n "$options" ] && echo USERS.DAT)" "SIG$signal ($options): DATA"
+  [ -z "$options" ] || expect_eq "$(cat "$WORK/stopped/DATA/USERS.DAT")" "old users" "SIG$signal ($options): the old USERS.DAT"
+done
+
 # DIR is made with every folder above it.
 run "$WORK/parents/of/the/board"
 expect_eq "$rc" 0 "missing parents: exit status"

@@ -1,8 +1,12 @@
-# Front door: `make demo` builds the programs and runs musterly on the sample
-# board; `make test` installs what the tests need (tools/install-test-deps)
-# and runs every test, plain and under the sanitizers. `make install`,
-# `make uninstall`, `make package` (the .deb) and `make dist` (the source
-# tarball) need nothing but the compiler and CMake. `make test-fallbacks`
+# Front door: `make demo` builds the four programs (not the tests) and runs
+# musterly on the sample board; `make test` installs what the tests need
+# (tools/install-test-deps) and runs every test, plain and under the
+# sanitizers. `make install`, `make uninstall`, `make package` (the .deb) and
+# `make dist` (the source tarball) need nothing but the compiler, CMake and
+# make. `make install` and `make uninstall` build nothing as root: run as root
+# in a source folder another user owns, they have that user build first. A
+# build folder configured for another source folder (the tree was moved or
+# copied) is configured anew. `make test-fallbacks`
 # runs every test with each Linux-only call's portable fallback taken (the
 # roads of macOS and the BSDs). `make cross` tests on aarch64, armhf and
 # s390x under qemu-user; `make packages` writes the .debs for arm64 and
@@ -27,16 +31,45 @@ EPOCH = $(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH))
 # Where a build keeps a program, and a processor's Debian triple: tools/build-facts.
 program = $(shell bash tools/build-facts program $(1) $(2))
 
-.PHONY: all build demo test test-plain test-sanitize test-fallbacks cross bench install uninstall package packages package-windows dist pictures fuzz clean
+.PHONY: all build programs built demo test test-plain test-sanitize test-fallbacks cross bench install uninstall package packages package-windows dist pictures fuzz clean
+
+PROGRAMS = musterly musterly-config musterly-view musterly-sample
+
+# Before a build folder is configured: one whose cache names another source
+# folder (this tree moved or copied since) loses its cache and CMake's own
+# files, so that CMake configures it anew instead of refusing.
+fresh = @if [ -f $(1)/CMakeCache.txt ] && ! grep -qxF 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' $(1)/CMakeCache.txt; then \
+	  echo "$(1) was configured for another source folder: configuring it anew"; rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; fi
 
 all: build
 
 build:
+	$(call fresh,$(BUILD))
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(CMAKE) --build $(BUILD) -j$(JOBS)
 
+# The four programs alone, without the tests.
+programs:
+	$(call fresh,$(BUILD))
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --build $(BUILD) -j$(JOBS) --target $(PROGRAMS)
+
+# The build, made by the owner of the source folder: root (sudo make install)
+# never builds in a folder of someone else's, so $(BUILD) holds no file of
+# root's. Without runuser a missing build is refused.
+built:
+	@owner=$$(stat -c %U .); \
+	if [ "$$(id -u)" = 0 ] && [ "$$(stat -c %u .)" != 0 ]; then \
+	  if command -v runuser >/dev/null; then \
+	    echo "building as $$owner, the owner of the source folder"; \
+	    runuser -u "$$owner" -- $(MAKE) --no-print-directory build BUILD=$(BUILD) JOBS=$(JOBS); \
+	  elif [ ! -x $(BUILD)/src/generator/musterly ]; then \
+	    echo "make: nothing is built in $(BUILD): run make first, as $$owner" >&2; exit 2; \
+	  fi; \
+	else $(MAKE) --no-print-directory build BUILD=$(BUILD) JOBS=$(JOBS); fi
+
 # The demo folder is this target's own: it is made anew on every run.
-demo: build
+demo: programs
 	rm -rf demo
 	$(call program,$(BUILD),musterly-sample) demo
 	cd demo && ../$(call program,$(BUILD),musterly) || { code=$$?; echo "musterly failed with exit code $$code" >&2; exit $$code; }
@@ -48,19 +81,21 @@ test:
 	@$(MAKE) --no-print-directory test-plain test-sanitize
 
 # Without GoogleTest no tests are built: that is a failure, not a pass.
-no_tests = { echo "make test: no tests were built in $(1): GoogleTest is missing (tools/install-test-deps installs it)" >&2; exit 1; }
+no_tests = { echo "make test: no tests were built in $(1): GoogleTest is missing (tools/install-test-deps installs it; without the right to, ask an administrator to run as root: apt-get install --no-install-recommends libgtest-dev libgmock-dev)" >&2; exit 1; }
 
 test-plain: build
 	@[ -f $(BUILD)/tests/CTestTestfile.cmake ] || $(call no_tests,$(BUILD))
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j$(JOBS)
 
 test-sanitize:
+	$(call fresh,$(ASAN_BUILD))
 	$(CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMUSTERLY_SANITIZE=ON -DMUSTERLY_BENCH=OFF
 	$(CMAKE) --build $(ASAN_BUILD) -j$(JOBS)
 	@[ -f $(ASAN_BUILD)/tests/CTestTestfile.cmake ] || $(call no_tests,$(ASAN_BUILD))
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure --no-tests=error -j$(JOBS)
 
 test-fallbacks:
+	$(call fresh,$(FALLBACK_BUILD))
 	$(CMAKE) -S . -B $(FALLBACK_BUILD) -DCMAKE_BUILD_TYPE=Release -DMUSTERLY_FORCE_FALLBACKS=ON -DMUSTERLY_BENCH=OFF
 	$(CMAKE) --build $(FALLBACK_BUILD) -j$(JOBS)
 	ctest --test-dir $(FALLBACK_BUILD) --output-on-failure -j$(JOBS)
@@ -75,13 +110,13 @@ bench: build
 	bash bench/run.sh $(BUILD)
 
 # DESTDIR stages the files under another root (for packagers); PREFIX is where
-# they are to live.
-install: build
-	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
+# they are to live. The folders it makes are recorded for `make uninstall`.
+install: built
+	bash tools/install "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
 # Removes what `make install` with the same PREFIX and DESTDIR put there, and
-# nothing else.
-uninstall: build
+# the folders it made where they are empty, and nothing else.
+uninstall: built
 	bash tools/uninstall "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
 # The Debian package, written into $(BUILD)/.
@@ -91,6 +126,7 @@ package: build
 # The source tarball $(BUILD)/musterly-VERSION.tar.gz: the source tree without
 # build folders, the demo or version control.
 dist:
+	$(call fresh,$(BUILD))
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cd $(BUILD) && $(EPOCH) cpack --config CPackSourceConfig.cmake
 
@@ -106,6 +142,7 @@ PACKAGE_TARGETS ?= aarch64 armhf
 packages: package $(addprefix package-,$(PACKAGE_TARGETS))
 
 package-%:
+	$(call fresh,$(CROSS_BUILD)/$*/package)
 	$(CMAKE) -S . -B $(CROSS_BUILD)/$*/package -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/$(shell bash tools/build-facts triple $*).cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DMUSTERLY_BENCH=OFF
 	$(CMAKE) --build $(CROSS_BUILD)/$*/package -j$(JOBS)
@@ -118,6 +155,7 @@ package-%:
 # LICENSE, CHANGELOG and the manual pages as text with CR LF line ends
 # (needs g++-mingw-w64-x86-64-posix, groff and zip: tools/install-test-deps --windows).
 package-windows:
+	$(call fresh,$(WIN_BUILD))
 	$(CMAKE) -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/mingw64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DMUSTERLY_BENCH=OFF
 	$(CMAKE) --build $(WIN_BUILD) -j$(JOBS) --target musterly musterly-config musterly-view musterly-sample
@@ -125,6 +163,7 @@ package-windows:
 
 # The libFuzzer targets (clang), each run for SECONDS seconds.
 fuzz:
+	$(call fresh,$(FUZZ_BUILD))
 	$(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSTERLY_FUZZ=ON
 	$(CMAKE) --build $(FUZZ_BUILD) -j$(JOBS)
 	bash fuzz/run.sh $(FUZZ_BUILD) $(SECONDS)

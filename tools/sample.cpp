@@ -1,19 +1,19 @@
-// musterly-sample [--edge-cases] [--force] DIR [N]: writes a sample board into
-// DIR so that `cd DIR && musterly` runs: MUSTERLY.CFG (defaults, CONFIG.TG in
-// DIR itself), CONFIG.TG (users in DATA\, the list into TEXT\), DATA/USERS.DAT
-// and the empty TEXT folder. The users are a tidy board of forty callers, the
-// hand-made edge cases the tests use, or N generated ones. A folder that holds
-// any of those files already is left alone unless --force says otherwise.
-#include <dirent.h>
-#include <unistd.h>
-
+// musterly-sample [--edge-cases] [--force] [--drive] DIR [N]: writes a sample
+// board into DIR so that `cd DIR && musterly` runs: MUSTERLY.CFG (defaults,
+// CONFIG.TG in DIR itself), CONFIG.TG (users in DATA\, the list into TEXT\),
+// DATA/USERS.DAT and the empty TEXT folder. With --drive DIR is an emulator's
+// drive C: instead, and the board lies in DIR/TELEGARD with the paths of a
+// board in C:\TELEGARD\ (the settings are the sysop's, beside the drive).
+// The users are a tidy board of forty callers, the hand-made edge cases the
+// tests use, or N generated ones. A folder that holds any of those files
+// already is left alone unless --force says otherwise; no folder of the board
+// is ever reached through a link.
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <strings.h>
 
 #include "boardfiles.h"
 #include "commandline.h"
@@ -171,33 +171,77 @@ uint32_t NextRandom(Random& random) {
 
 // The output buffer for USERS.DAT: many records per write.
 struct UserWriter {
-  int Fd;
+  BoardFile File;
   size_t Count;
   uint8_t Data[1024 * UserSize];
 };
 
-// The run: its options, the board folder as messages show it, and the buffers.
+// The run: its options, DIR as given, the board's folders and the buffers.
 struct SampleRun {
-  bool Force;         // --force: files of the board's names in DIR are replaced
-  char Shown[1024];   // DIR in printable ASCII, without a trailing '/'
-  long Users;         // records written to USERS.DAT
-  long Listed;        // of them, those not marked as excluded
+  bool Force;          // --force: files of the board's names in DIR are replaced
+  bool Drive;          // --drive: DIR is an emulator's drive C:, the board in C:\TELEGARD\ on it
+  char Dir[1024];      // DIR as given, without separators at its end
+  int Root = -1;       // DIR, opened
+  int Board = -1;      // the board's folder: DIR, or TELEGARD in it
+  long Users;          // records written to USERS.DAT
+  long Listed;         // of them, those not marked as excluded
   UserWriter Writer;
   uint8_t ConfigBytes[ConfigSize];
 };
 
 SampleRun Sample;
 
+// The folder the board's own files lie in, relative to DIR ("" for DIR itself).
+const char* BoardPrefix() { return Sample.Drive ? "TELEGARD/" : ""; }
+
+// A path inside DIR (relative; "" for DIR itself) as the system shows it.
+void ShowPath(const char* relative, char (&shown)[2048]) {
+  char path[2048];
+  const size_t length = std::strlen(Sample.Dir);
+  const bool separated = *relative == '\0' || (length > 0 && (Sample.Dir[length - 1] == '/' || Sample.Dir[length - 1] == PathSeparator));
+  std::snprintf(path, sizeof path, "%s%s%s", Sample.Dir, separated ? "" : "/", relative);
+  QuotePath(path, shown, sizeof shown);
+}
+
 // A file of the board (a path inside DIR) could not be made or written.
-[[noreturn]] void Fail(const char* path) {
-  std::fprintf(stderr, "musterly-sample: cannot write %s/%s: %s\n", Sample.Shown, path, std::strerror(errno));
+[[noreturn]] void Fail(const char* relative) {
+  const int err = errno;
+  char shown[2048];
+  ShowPath(relative, shown);
+  std::fprintf(stderr, "musterly-sample: cannot write %s: %s\n", shown, std::strerror(err));
   std::exit(1);
 }
 
-// DIR itself could not be made or entered.
-[[noreturn]] void FailFolder() {
-  std::fprintf(stderr, "musterly-sample: cannot make or enter the folder %s: %s\n", Sample.Shown, std::strerror(errno));
+// A folder of the board (DIR itself for "") could not be made or entered.
+[[noreturn]] void FailFolder(const char* relative) {
+  const int err = errno;
+  char shown[2048];
+  ShowPath(relative, shown);
+  std::fprintf(stderr, "musterly-sample: cannot make or enter the folder %s: %s\n", shown, std::strerror(err));
   std::exit(1);
+}
+
+// A folder of the board that is a link: whatever it leads to is not the
+// sample's, so nothing is written.
+[[noreturn]] void RefuseLink(const char* relative) {
+  char shown[2048];
+  ShowPath(relative, shown);
+  std::fprintf(stderr,
+               "musterly-sample: %s is a symbolic link: nothing written (the board's folders are written only as "
+               "folders of their own, never through a link)\n",
+               shown);
+  std::exit(2);
+}
+
+// Opens the folder name inside parent (its path inside DIR: relative) the way
+// asked; a link where none may be refuses the run, any other failure but a
+// missing folder ends it. -1 when it is missing.
+int EnterFolder(int parent, const char* name, const char* relative, SubfolderWay way) {
+  const int folder = OpenBoardSubfolder(parent, name, way);
+  if (folder >= 0) return folder;
+  if (errno == ELOOP && way != SubfolderWay::Look) RefuseLink(relative);
+  if (errno == ENOENT && way != SubfolderWay::Make) return -1;
+  FailFolder(relative);
 }
 
 void PutShortString(uint8_t* record, size_t offset, const char* text, size_t capacity) {
@@ -219,81 +263,151 @@ void JoinText(char (&text)[256], const char* const* parts, size_t count) {
   text[length] = '\0';
 }
 
-void WriteAll(int fd, const void* data, size_t count, const char* what) {
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  while (count > 0) {
-    ssize_t put = write(fd, bytes, count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) Fail(what);
-    bytes += put;
-    count -= static_cast<size_t>(put);
+// Writes one whole file of the board: created new, or with --force written
+// beside the old one and put in its place, so no link or second name of the
+// old file carries the new bytes anywhere else.
+void WriteWholeFile(int folder, const char* name, const char* relative, const void* data, size_t count) {
+  BoardFile file;
+  RemoveOnSignal(&file);
+  if (!BeginBoardFile(folder, name, Sample.Force, file)) Fail(relative);
+  if (!WriteBoardFile(file, data, count)) {
+    const int err = errno;
+    AbandonBoardFile(file);
+    errno = err;
+    Fail(relative);
+  }
+  if (!FinishBoardFile(file)) Fail(relative);
+  RemoveOnSignal(nullptr);
+}
+
+// Equal without regard to the case of ASCII letters.
+bool SameCaseless(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
+    const char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
+    if (x != y) return false;
+    if (x == '\0') return true;
   }
 }
 
-// A new file, never one that is there already; with --force a file of that
-// name is emptied and written anew, but a symbolic link in its place is not
-// followed to whatever it names.
-int CreateFile(const char* path) {
-  const int fd = CreateBoardFile(path, Sample.Force);
-  if (fd < 0) Fail(path);
-  return fd;
+// The names of a folder that equal one name without regard to case, in byte order.
+struct CaselessMatches {
+  const char* Name;
+  size_t Count;
+  char Found[8][256];
+};
+
+void CollectCaseless(const char* entry, void* context) {
+  CaselessMatches& matches = *static_cast<CaselessMatches*>(context);
+  if (!SameCaseless(entry, matches.Name) || std::strlen(entry) >= sizeof matches.Found[0]) return;
+  size_t at = 0;
+  while (at < matches.Count && std::strcmp(matches.Found[at], entry) < 0) ++at;
+  if (at == sizeof matches.Found / sizeof matches.Found[0]) return;
+  const size_t kept = matches.Count < sizeof matches.Found / sizeof matches.Found[0] ? matches.Count : matches.Count - 1;
+  for (size_t i = kept; i > at; --i) std::memcpy(matches.Found[i], matches.Found[i - 1], sizeof matches.Found[i]);
+  std::snprintf(matches.Found[at], sizeof matches.Found[at], "%s", entry);
+  if (matches.Count == kept) ++matches.Count;
 }
 
-void CloseFile(int fd, const char* path) {
-  if (close(fd) != 0) Fail(path);
+// The entries of folder whose name is name without regard to case (none when
+// the folder cannot be listed: a folder that is not there holds nothing).
+void FindCaseless(int folder, const char* name, CaselessMatches& matches) {
+  matches.Name = name;
+  matches.Count = 0;
+  if (folder >= 0) ListBoardFolder(folder, CollectCaseless, &matches);
 }
 
-void MakeFolder(const char* path) {
-  if (!MakeBoardFolder(path)) Fail(path);
-}
-
-// The entry of folder whose name equals name without regard to case, the
-// first in byte order when there are several; false when there is none or
-// the folder cannot be listed (a folder that is not there holds nothing).
-bool FindCaseless(const char* folder, const char* name, char (&found)[256]) {
-  DIR* listing = opendir(folder);
-  if (listing == nullptr) return false;
-  bool any = false;
-  while (const dirent* entry = readdir(listing)) {
-    if (strcasecmp(entry->d_name, name) != 0) continue;
-    if (!any || std::strcmp(entry->d_name, found) < 0) std::snprintf(found, sizeof found, "%s", entry->d_name);
-    any = true;
-  }
-  closedir(listing);
-  return any;
-}
-
-// Names in found (relative to dir) the first file of a board that dir holds
-// already, its names matched without regard to case: MUSTERLY.CFG, CONFIG.TG,
-// or USERS.DAT in any DATA folder.
-bool FindBoardFile(const char* dir, char (&found)[600]) {
-  char entry[256];
+// Names in found (relative to DIR, prefix before it) the first board file
+// that the board folder holds already, its names matched without regard to
+// case: MUSTERLY.CFG (where the sample writes one), CONFIG.TG, or USERS.DAT in
+// any DATA folder.
+bool FindBoardFileIn(int board, const char* prefix, char (&found)[1024]) {
+  CaselessMatches matches;
   for (const char* name : {"MUSTERLY.CFG", "CONFIG.TG"}) {
-    if (FindCaseless(dir, name, entry)) {
-      std::snprintf(found, sizeof found, "%s", entry);
+    if (Sample.Drive && name[0] == 'M') continue;
+    FindCaseless(board, name, matches);
+    if (matches.Count > 0) {
+      std::snprintf(found, sizeof found, "%s%s", prefix, matches.Found[0]);
       return true;
     }
   }
-  DIR* listing = opendir(dir);
-  if (listing == nullptr) return false;
-  bool any = false;
-  while (const dirent* data = readdir(listing)) {
-    if (strcasecmp(data->d_name, "DATA") != 0) continue;
-    char folder[PATH_MAX];
-    std::snprintf(folder, sizeof folder, "%s/%s", dir, data->d_name);
-    if (!FindCaseless(folder, "USERS.DAT", entry)) continue;
-    char path[600];
-    std::snprintf(path, sizeof path, "%s/%s", data->d_name, entry);
-    if (!any || std::strcmp(path, found) < 0) std::snprintf(found, sizeof found, "%s", path);
-    any = true;
+  CaselessMatches folders;
+  FindCaseless(board, "DATA", folders);
+  for (size_t i = 0; i < folders.Count; ++i) {
+    const int data = OpenBoardSubfolder(board, folders.Found[i], SubfolderWay::Look);
+    FindCaseless(data, "USERS.DAT", matches);
+    CloseBoardFolder(data);
+    if (matches.Count > 0) {
+      std::snprintf(found, sizeof found, "%s%s/%s", prefix, folders.Found[i], matches.Found[0]);
+      return true;
+    }
   }
-  closedir(listing);
+  return false;
+}
+
+bool FindBoardFile(const char* dir, char (&found)[1024]) {
+  const int root = OpenBoardRoot(dir);
+  if (root < 0) return false;
+  bool any = false;
+  if (!Sample.Drive) {
+    any = FindBoardFileIn(root, "", found);
+  } else {
+    CaselessMatches boards;
+    FindCaseless(root, "TELEGARD", boards);
+    for (size_t i = 0; i < boards.Count && !any; ++i) {
+      const int board = OpenBoardSubfolder(root, boards.Found[i], SubfolderWay::Look);
+      char prefix[300];
+      std::snprintf(prefix, sizeof prefix, "%s/", boards.Found[i]);
+      any = board >= 0 && FindBoardFileIn(board, prefix, found);
+      CloseBoardFolder(board);
+    }
+  }
+  CloseBoardFolder(root);
   return any;
 }
 
+// Makes DIR (with the folders above it) and the board's folders in it, none
+// of them through a link: each that is there already is looked at first, so
+// a link among them refuses the run before anything is made.
+void MakeBoardFolders(const char* dir) {
+  const char* boardName = Sample.Drive ? "TELEGARD" : nullptr;
+  for (SubfolderWay way : {SubfolderWay::Existing, SubfolderWay::Make}) {
+    if (way == SubfolderWay::Make && !MakeBoardRoot(dir)) FailFolder("");
+    const int root = OpenBoardRoot(dir);
+    if (root < 0 && way == SubfolderWay::Existing) continue;
+    if (root < 0) FailFolder("");
+    const int board = boardName != nullptr ? EnterFolder(root, boardName, "TELEGARD", way) : root;
+    char relative[64];
+    int folders[2] = {-1, -1};
+    const char* names[2] = {"DATA", "TEXT"};
+    for (int i = 0; i < 2 && board >= 0; ++i) {
+      std::snprintf(relative, sizeof relative, "%s%s", BoardPrefix(), names[i]);
+      folders[i] = EnterFolder(board, names[i], relative, way);
+    }
+    if (way == SubfolderWay::Make) {
+      Sample.Root = root;
+      Sample.Board = board;
+      Sample.Writer.File.Folder = folders[0];
+      CloseBoardFolder(folders[1]);
+      return;
+    }
+    for (int folder : folders) CloseBoardFolder(folder);
+    if (board != root) CloseBoardFolder(board);
+    CloseBoardFolder(root);
+  }
+}
+
 void FlushUsers() {
-  WriteAll(Sample.Writer.Fd, Sample.Writer.Data, Sample.Writer.Count, "DATA/USERS.DAT");
-  Sample.Writer.Count = 0;
+  UserWriter& writer = Sample.Writer;
+  if (!WriteBoardFile(writer.File, writer.Data, writer.Count)) {
+    const int err = errno;
+    AbandonBoardFile(writer.File);
+    errno = err;
+    char relative[64];
+    std::snprintf(relative, sizeof relative, "%sDATA/USERS.DAT", BoardPrefix());
+    Fail(relative);
+  }
+  writer.Count = 0;
 }
 
 void AddUser(const char* name, const char* location, int32_t lastOn, char sex, uint8_t flags) {
@@ -335,16 +449,18 @@ void AddUsers(const SampleUser* users, size_t count) {
 
 const ProgramText Program = {
     "musterly-sample",
-    "Usage: musterly-sample [--force] [--edge-cases] DIR [N]\n"
-    "Writes a sample board into DIR (created when missing) to try the programs on:\n"
+    "Usage: musterly-sample [--force] [--edge-cases] [--drive] DIR [N]\n"
+    "Writes a sample board into DIR (made, with its parents, when missing):\n"
     "MUSTERLY.CFG, CONFIG.TG, DATA/USERS.DAT and an empty TEXT folder for the\n"
     "list, one line on standard output per file written; then `cd DIR && musterly`.\n"
-    "The board has forty callers whose names and places fit the list's columns.\n"
+    "Forty callers whose names and places fit the list's columns.\n"
     "\n"
+    "  --drive        DIR is an emulator's drive C: (DOSBox's `mount c DIR`): the\n"
+    "                 board goes into DIR/TELEGARD with C:\\TELEGARD\\ paths and no\n"
+    "                 MUSTERLY.CFG (musterly-config makes it beside a c: link)\n"
     "  N              N generated users instead (0 to 3000000), for large boards\n"
-    "  --edge-cases   the users the tests need instead: colour codes and CP437\n"
-    "                 letters in names, names too long for their column,\n"
-    "                 excluded users, dates from 1970 to 2038\n"
+    "  --edge-cases   the users the tests need instead: colour codes, CP437 letters,\n"
+    "                 overlong names, excluded users, dates from 1970 to 2038\n"
     "  --force        replace those files when DIR holds them already (without it\n"
     "                 such a folder is refused with exit status 2, nothing written)\n"
     "  -h, --help     show this text and exit\n"
@@ -356,10 +472,23 @@ const ProgramText Program = {
   std::exit(2);
 }
 
+// Says which file was written, as the system shows its path.
+void Report(const char* relative, const char* what) {
+  char shown[2048];
+  ShowPath(relative, shown);
+  std::printf("wrote %s (%s)\n", shown, what);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   TakeStandardStreamsAsBytes();
+  // A file size limit or a closed standard output is a failed write, never an
+  // end that leaves a file half-written.
+  TakeWriteSignalsAsFailures();
+  // A file size limit or a closed standard output is a failed write, never an
+  // end that leaves a file half-written.
+  TakeWriteSignalsAsFailures();
   bool edgeCases = false;
   bool options = true;
   const char* operands[2] = {};
@@ -373,6 +502,8 @@ int main(int argc, char** argv) {
         Sample.Force = true;
       } else if (std::strcmp(arg, "--edge-cases") == 0) {
         edgeCases = true;
+      } else if (std::strcmp(arg, "--drive") == 0) {
+        Sample.Drive = true;
       } else if (std::strcmp(arg, "--") == 0) {
         options = false;
       } else {
@@ -395,46 +526,56 @@ int main(int argc, char** argv) {
     }
   }
   const char* dir = operands[0];
-  QuoteArgument(dir, Sample.Shown, sizeof Sample.Shown);
-  for (size_t end = std::strlen(Sample.Shown); end > 1 && Sample.Shown[end - 1] == '/'; --end) {
-    Sample.Shown[end - 1] = '\0';
+  if (*dir == '\0') Refuse("DIR is empty");
+  if (std::strlen(dir) >= sizeof Sample.Dir - 64) Refuse("DIR is too long");
+  std::snprintf(Sample.Dir, sizeof Sample.Dir, "%s", dir);
+  for (size_t end = std::strlen(Sample.Dir);
+       end > 1 && (Sample.Dir[end - 1] == '/' || Sample.Dir[end - 1] == PathSeparator) && Sample.Dir[end - 2] != ':';
+       --end) {
+    Sample.Dir[end - 1] = '\0';
   }
 
   // A board that is there already is the sysop's: nothing of it is replaced
   // unless they say so.
-  char found[600];
+  char found[1024];
   if (!Sample.Force && FindBoardFile(dir, found)) {
-    char shown[1024];
-    QuoteArgument(found, shown, sizeof shown);
-    std::fprintf(stderr, "musterly-sample: %s/%s is there already: nothing written (--force replaces it)\n",
-                 Sample.Shown, shown);
+    char shown[2048];
+    ShowPath(found, shown);
+    std::fprintf(stderr, "musterly-sample: %s is there already: nothing written (--force replaces it)\n", shown);
     return 2;
   }
 
-  if (!MakeBoardFolder(dir)) FailFolder();
-  if (chdir(dir) != 0) FailFolder();
-  MakeFolder("DATA");
-  MakeFolder("TEXT");
+  MakeBoardFolders(dir);
+  char relative[64];
 
-  SettingsRecord settings;
-  std::memset(&settings, 0, sizeof settings);
-  ResetToDefaults(settings);
-  StoreText(settings.ConfigPath, ".\\");  // CONFIG.TG lies in the board folder, the working directory
-  int fd = CreateFile("MUSTERLY.CFG");
-  WriteAll(fd, &settings, sizeof settings, "MUSTERLY.CFG");
-  CloseFile(fd, "MUSTERLY.CFG");
-  std::printf("wrote %s/MUSTERLY.CFG (the default settings, CONFIG.TG in this folder)\n", Sample.Shown);
+  if (!Sample.Drive) {
+    SettingsRecord settings;
+    std::memset(&settings, 0, sizeof settings);
+    ResetToDefaults(settings);
+    StoreText(settings.ConfigPath, ".\\");  // CONFIG.TG lies in the folder musterly runs in
+    WriteWholeFile(Sample.Root, "MUSTERLY.CFG", "MUSTERLY.CFG", &settings, sizeof settings);
+    Report("MUSTERLY.CFG", "the default settings, CONFIG.TG in this folder");
+  }
 
-  PutShortString(Sample.ConfigBytes, BbsConfigOffsets::DataPath, "DATA\\", 79);
-  PutShortString(Sample.ConfigBytes, BbsConfigOffsets::ListPath, "TEXT\\", 79);
+  // The board's own paths: relative to the folder musterly runs in, or on drive C:.
+  const char* home = Sample.Drive ? "C:\\TELEGARD\\" : "";
+  char path[80];
+  std::snprintf(path, sizeof path, "%sDATA\\", home);
+  PutShortString(Sample.ConfigBytes, BbsConfigOffsets::DataPath, path, 79);
+  std::snprintf(path, sizeof path, "%sTEXT\\", home);
+  PutShortString(Sample.ConfigBytes, BbsConfigOffsets::ListPath, path, 79);
   PutShortString(Sample.ConfigBytes, BbsConfigOffsets::BbsName, "The Sample Board", 80);
-  fd = CreateFile("CONFIG.TG");
-  WriteAll(fd, Sample.ConfigBytes, sizeof Sample.ConfigBytes, "CONFIG.TG");
-  CloseFile(fd, "CONFIG.TG");
-  std::printf("wrote %s/CONFIG.TG (The Sample Board: users in DATA\\, the list into TEXT\\)\n", Sample.Shown);
+  std::snprintf(relative, sizeof relative, "%sCONFIG.TG", BoardPrefix());
+  WriteWholeFile(Sample.Board, "CONFIG.TG", relative, Sample.ConfigBytes, sizeof Sample.ConfigBytes);
+  Report(relative, Sample.Drive ? "The Sample Board in C:\\TELEGARD\\: users in C:\\TELEGARD\\DATA\\, the list into "
+                                  "C:\\TELEGARD\\TEXT\\"
+                                : "The Sample Board: users in DATA\\, the list into TEXT\\");
 
-  Sample.Writer.Fd = CreateFile("DATA/USERS.DAT");
-  Sample.Writer.Count = 0;
+  UserWriter& writer = Sample.Writer;
+  std::snprintf(relative, sizeof relative, "%sDATA/USERS.DAT", BoardPrefix());
+  RemoveOnSignal(&writer.File);
+  if (!BeginBoardFile(writer.File.Folder, "USERS.DAT", Sample.Force, writer.File)) Fail(relative);
+  writer.Count = 0;
   if (generated >= 0) {
     AddGeneratedUsers(generated);
   } else if (edgeCases) {
@@ -443,7 +584,10 @@ int main(int argc, char** argv) {
     AddUsers(TidyUsers, sizeof TidyUsers / sizeof TidyUsers[0]);
   }
   FlushUsers();
-  CloseFile(Sample.Writer.Fd, "DATA/USERS.DAT");
-  std::printf("wrote %s/DATA/USERS.DAT (%ld users, %ld of them listed)\n", Sample.Shown, Sample.Users, Sample.Listed);
+  if (!FinishBoardFile(writer.File)) Fail(relative);
+  RemoveOnSignal(nullptr);
+  char counts[80];
+  std::snprintf(counts, sizeof counts, "%ld users, %ld of them listed", Sample.Users, Sample.Listed);
+  Report(relative, counts);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

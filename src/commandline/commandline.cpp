@@ -1,6 +1,7 @@
 // Command-line answers: nothing here opens a file or changes the terminal.
 #include "commandline.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +35,80 @@ void QuoteArgument(const char* argument, char* text, size_t capacity) {
   text[0] = '\0';
   const size_t length = std::strlen(argument);
   if (AppendPrintable(text, capacity - 3, argument, length, "\\") < length) std::strcat(text, "...");
+}
+
+#if MUSTERLY_WINDOWS_PATHS
+// A Windows console shows the bytes of a program's output in its own code
+// page, so a path's letters beyond ASCII are shown as \xNN there.
+const char PathSeparator = '\\';
+constexpr bool ShowsUtf8 = false;
+#else
+const char PathSeparator = '/';
+constexpr bool ShowsUtf8 = true;
+#endif
+
+namespace {
+
+// The length of the UTF-8 sequence at bytes when it is one character a
+// terminal shows as a letter or sign (U+00A0 on, no surrogate, none beyond
+// U+10FFFF, never spelt longer than it needs); 0 otherwise.
+size_t ShownCharacterLength(const unsigned char* bytes, size_t count) {
+  const unsigned char lead = bytes[0];
+  size_t length = 0;
+  uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (count < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((bytes[i] & 0xC0) != 0x80) return 0;
+    code = code << 6 | (bytes[i] & 0x3Fu);
+  }
+  constexpr uint32_t Least[] = {0, 0, 0xA0, 0x800, 0x10000};
+  if (code < Least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+void QuotePath(const char* path, char* text, size_t capacity) {
+  text[0] = '\0';
+  const char* escaped = PathSeparator == '/' ? "\\" : "";
+  const size_t room = capacity - 3;
+  const size_t length = std::strlen(path);
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(path);
+  size_t used = 0;
+  size_t taken = 0;
+  while (taken < length) {
+    const char* piece = path + taken;
+    size_t count = 1;
+    if (path[taken] == '/' || path[taken] == PathSeparator) {
+      piece = &PathSeparator;
+    } else if (size_t letter = ShowsUtf8 ? ShownCharacterLength(bytes + taken, length - taken) : 0; letter > 0) {
+      count = letter;
+    } else {
+      const size_t put = AppendPrintable(text, room, path + taken, 1, escaped);
+      if (put == 0) break;
+      used = std::strlen(text);
+      taken += put;
+      continue;
+    }
+    if (used + count >= room) break;
+    std::memcpy(text + used, piece, count);
+    used += count;
+    text[used] = '\0';
+    taken += count;
+  }
+  if (taken < length) std::strcat(text, "...");
 }
 
 int AnswerArgument(const ProgramText& program, ArgumentKind kind, const char* argument) {

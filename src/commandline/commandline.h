@@ -27,6 +27,16 @@ ArgumentKind ClassifyArgument(const char* argument);
 // long argument cut with "...".
 void QuoteArgument(const char* argument, char* text, size_t capacity);
 
+// The folder separator as the system writes it in a path: '\\' on Windows,
+// '/' elsewhere.
+extern const char PathSeparator;
+// Writes a path into text as the system shows it, safe to show: printable
+// ASCII as it is, each folder separator as the system writes it (on Windows
+// a '/' too is shown as '\\'), and elsewhere the letters of valid UTF-8 as
+// they are; every other byte as \xNN (elsewhere a backslash as well, since
+// there it is a byte of a name); a long path is cut with "...".
+void QuotePath(const char* path, char* text, size_t capacity);
+
 // Answers --help (the usage, then where the manual is and where to report bugs,
 // on standard output, 0), --version ("NAME 1.02", then the copyright and the
 // licence, on standard output, 0; UnwrittenAnswerExitCode when standard

@@ -52,7 +52,8 @@ void StoreAbsolute(char (&to)[HostPathCapacity], const char* path) {
   const size_t length = std::strlen(folder);
   const bool slash = length > 0 && folder[length - 1] == HostSeparator;
   const char separator[2] = {HostSeparator, '\0'};
-  std::snprintf(to, sizeof to, "%s%s%s", folder, slash || path[0] == '\0' ? "" : separator, path);
+  // A path longer than the room is cut; one that cannot be formatted is none.
+  if (std::snprintf(to, sizeof to, "%s%s%s", folder, slash || path[0] == '\0' ? "" : separator, path) < 0) to[0] = '\0';
 }
 
 namespace {

@@ -47,6 +47,39 @@ TEST(CommandLine, QuotesEveryByteOutsidePrintableAscii) {
   }
 }
 
+TEST(CommandLine, ShowsAPathAsTheSystemWritesIt) {
+  const bool windows = PathSeparator == '\\';
+  struct Case {
+    const char* Path;
+    const char* Posix;
+    const char* Windows;
+  };
+  const Case cases[] = {
+      {"C:\\bbs\\sample/MUSTERLY.CFG", "C:\\x5Cbbs\\x5Csample/MUSTERLY.CFG", "C:\\bbs\\sample\\MUSTERLY.CFG"},
+      {"/home/sysop/dosbox", "/home/sysop/dosbox", "\\home\\sysop\\dosbox"},
+      {"Zo\xC3\xAB M\xC3\xBCller/\xE2\x94\x80\xF0\x9F\x98\x80", "Zo\xC3\xAB M\xC3\xBCller/\xE2\x94\x80\xF0\x9F\x98\x80",
+       "Zo\\xC3\\xAB M\\xC3\\xBCller\\\\xE2\\x94\\x80\\xF0\\x9F\\x98\\x80"},
+      // Controls, C1 controls, cut, overlong and surrogate sequences, bytes of no character.
+      {"a\x1b[2J\x7f", "a\\x1B[2J\\x7F", "a\\x1B[2J\\x7F"},
+      {"\xC2\x85\xC2\x9B", "\\xC2\\x85\\xC2\\x9B", "\\xC2\\x85\\xC2\\x9B"},
+      {"\xC3", "\\xC3", "\\xC3"},
+      {"\xC0\xAF\xE0\x80\xAF", "\\xC0\\xAF\\xE0\\x80\\xAF", "\\xC0\\xAF\\xE0\\x80\\xAF"},
+      {"\xED\xA0\x80\xF4\x90\x80\x80\xFF", "\\xED\\xA0\\x80\\xF4\\x90\\x80\\x80\\xFF",
+       "\\xED\\xA0\\x80\\xF4\\x90\\x80\\x80\\xFF"},
+  };
+  for (const Case& c : cases) {
+    char shown[120];
+    QuotePath(c.Path, shown, sizeof shown);
+    EXPECT_STREQ(shown, windows ? c.Windows : c.Posix) << "path [" << c.Path << "]";
+  }
+  // A long path is cut before a whole character, never inside one.
+  std::string path;
+  for (int i = 0; i < 100; ++i) path += "\xC3\xA9";
+  char shown[16];
+  QuotePath(path.c_str(), shown, sizeof shown);
+  EXPECT_STREQ(shown, windows ? "\\xC3\\xA9\\xC3..." : "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9...");
+}
+
 TEST(CommandLine, CutsALongArgumentToFitItsBuffer) {
   for (size_t capacity : {8u, 16u, 80u}) {
     for (const char* fill : {"x", "\x01"}) {

@@ -30,7 +30,7 @@ cases=(
   "$CONFIG|empty|-q|2|"
   "$CONFIG|empty|MUSTERLY.CFG|2|"
   "$SAMPLE|empty|--version|0|musterly-sample $VERSION"
-  "$SAMPLE|empty|-h|0|Usage: musterly-sample [--force] [--edge-cases] DIR [N]"
+  "$SAMPLE|empty|-h|0|Usage: musterly-sample [--force] [--edge-cases] [--drive] DIR [N]"
 )
 
 # Off a terminal: the texts on their streams.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The crontab lines of examples/musterly.cron, which the README shows word for
 # word, run as cron runs them (sh -c, HOME set, the file's PATH) for a sysop
-# whose ~/musterly is the quick start's folder: silent when all is well (the
+# whose ~/bbs-list is the quick start's folder: silent when all is well (the
 # list rebuilt, the web page in ~/public_html), and when something fails a
 # mail of lines that say what, never an empty line.
 # usage: cron_recipes.sh MUSTERLY MUSTERLY_VIEW MUSTERLY_SAMPLE SOURCE_DIR
@@ -28,27 +28,27 @@ run() {
   env -i HOME="$WORK/home" PATH="$WORK/bin:$path" sh -c "$command" >"$WORK/mail" 2>&1 || true
 }
 
-# No ~/musterly yet: cd says so, one line, nothing else.
+# No ~/bbs-list yet: cd says so, one line, nothing else.
 mkdir "$WORK/home"
 for n in 0 1; do
   run $n
-  [ "$(wc -l <"$WORK/mail")" = 1 ] && grep -q "musterly" "$WORK/mail" || fail "entry $n without ~/musterly mails: [$(cat "$WORK/mail")]"
+  [ "$(wc -l <"$WORK/mail")" = 1 ] && grep -q "bbs-list" "$WORK/mail" || fail "entry $n without ~/bbs-list mails: [$(cat "$WORK/mail")]"
 done
 
 # The quick start's folder: nothing mailed, the list and the page made.
-"$SAMPLE" "$WORK/home/musterly" >/dev/null
+"$SAMPLE" "$WORK/home/bbs-list" >/dev/null
 mkdir "$WORK/home/public_html"
 for n in 0 1; do
   run $n
   [ -s "$WORK/mail" ] && fail "entry $n mails when all is well: [$(cat "$WORK/mail")]"
 done
-[ -s "$WORK/home/musterly/TEXT/MUSTERLY.MSG" ] || fail "the list was not written"
+[ -s "$WORK/home/bbs-list/TEXT/MUSTERLY.MSG" ] || fail "the list was not written"
 head -n 1 "$WORK/home/public_html/users.html" | grep -qF '<!DOCTYPE html>' || fail "no web page"
 [ -e "$WORK/home/public_html/users.html.new" ] && fail "the page's temporary name is left"
 cp "$WORK/home/public_html/users.html" "$WORK/page"
 
 # The settings gone: the mail says what failed and where, and the page stays.
-rm "$WORK/home/musterly/MUSTERLY.CFG"
+rm "$WORK/home/bbs-list/MUSTERLY.CFG"
 run 0
 grep -qF "Error accessing MUSTERLY.CFG" "$WORK/mail" && grep -q "^musterly: MUSTERLY.CFG" "$WORK/mail" ||
   fail "entry 0 with no settings mails: [$(cat "$WORK/mail")]"

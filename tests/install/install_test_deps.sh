@@ -10,7 +10,8 @@ WORK=$(mktemp -d /tmp/musterly-deps-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # stubs UID WITH...: a PATH folder with bash and env, an id that answers UID,
-# and the stubs named (apt-get, sudo), each writing its command line to the log.
+# and the stubs named (apt-get, sudo; refusing-sudo: a sudo that gives no
+# rights), each writing its command line to the log.
 stubs() {
   local bin=$WORK/bin-$RANDOM
   mkdir "$bin"
@@ -19,8 +20,10 @@ stubs() {
   printf '#!%s\necho %s\n' "$(command -v bash)" "$1" >"$bin/id"
   shift
   for stub in "$@"; do
-    printf '#!%s\necho "%s $*" >>"%s/log"\n%s\n' "$(command -v bash)" "$stub" "$WORK" \
-      "$([ "$stub" = sudo ] && echo 'exec "$@"')" >"$bin/$stub"
+    local then=
+    [ "$stub" = sudo ] && then='exec "$@"'
+    [ "$stub" = refusing-sudo ] && stub=sudo then='echo "x is not in the sudoers file." >&2; exit 1'
+    printf '#!%s\necho "%s $*" >>"%s/log"\n%s\n' "$(command -v bash)" "$stub" "$WORK" "$then" >"$bin/$stub"
   done
   chmod +x "$bin"/*
   echo "$bin"
@@ -47,4 +50,8 @@ for row in "1000 apt-get|yes|no sudo" "0 apt-get sudo|no|missing for the tests" 
   [ "$(wc -l <"$WORK/out")" = 1 ] && grep -qF "$said" "$WORK/out" && grep -qE "$tools" "$WORK/out" ||
     fail "[$setup, $told] said: $(cat "$WORK/out")"
 done
+# sudo without the rights: the line to ask an administrator for.
+run "$(stubs 1000 apt-get refusing-sudo)"
+grep -qE "ask an administrator to run as root: apt-get update && apt-get install --no-install-recommends $tools" "$WORK/out" ||
+  fail "sudo without rights said: $(cat "$WORK/out")"
 echo "install-test-deps: ok"

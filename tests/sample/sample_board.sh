@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # musterly-sample: the tidy board fits the list's columns with plausible dates;
-# --edge-cases writes the very board the other tests are built on; a folder
-# that holds any board file already (names in any case, a dangling link
-# included) is refused with exit status 2 and one line naming it, and nothing
-# in it changes; --force replaces the board's files and nothing else, and
-# follows no link out of the folder; every file written is named on
+# --edge-cases writes the very board the other tests are built on; DIR is made
+# with the folders above it; a folder that holds any board file already (names
+# in any case, a dangling link included) is refused with exit status 2 and one
+# line naming it, and nothing in it changes; --force replaces the board's
+# files and nothing else, and changes no file reached through a link or
+# another name of the same file; a board folder that is a link is refused; a
+# failed write leaves no part of its file; every file written is named on
 # standard output.
 # usage: sample_board.sh MUSTERLY_SAMPLE MUSTERLY
 set -euo pipefail
@@ -89,13 +91,114 @@ expect_eq "$(wc -l <"$WORK/out")" 3 "--force: lines on standard output"
 grep -qF "wrote $board/DATA/USERS.DAT (" "$WORK/out" || fail "--force: the folder is not named as given"
 for f in MUSTERLY.CFG CONFIG.TG DATA/USERS.DAT; do cmp -s "$board/$f" "$WORK/tidy/$f" || fail "--force: $f not written anew"; done
 for f in data/users.dat TEXT/MUSTERLY.MSG NOTES.TXT; do expect_eq "$(cat "$board/$f")" "old $f" "--force: $f"; done
-# ... but a link in a board file's place is not followed out of the folder.
-echo "elsewhere" >"$WORK/elsewhere"
-ln -sf "$WORK/elsewhere" "$board/CONFIG.TG"
+# ... but a link in a board file's place is replaced, not followed, and a
+# board file that is another name of a live board's file is replaced by a new
+# file: the live board keeps every byte.
+live=$WORK/live
+mkdir -p "$live/DATA" "$live/TEXT"
+for f in MUSTERLY.CFG CONFIG.TG DATA/USERS.DAT TEXT/MUSTERLY.MSG; do echo "live $f" >"$live/$f"; done
+live_before=$(snapshot "$live")
+ln -sf "$live/CONFIG.TG" "$board/CONFIG.TG"
+rm "$board/MUSTERLY.CFG" && ln "$live/MUSTERLY.CFG" "$board/MUSTERLY.CFG"
 run --force "$board"
-expect_eq "$rc" 1 "--force over a link: exit status"
-expect_eq "$(cat "$WORK/elsewhere")" "elsewhere" "--force over a link: the link's target"
-grep -qF "cannot write $board/CONFIG.TG" "$WORK/err" || fail "--force over a link: the line names the file: $(cat "$WORK/err")"
+expect_eq "$rc" 0 "--force over a link and a second name: exit status"
+expect_eq "$(snapshot "$live")" "$live_before" "--force over a link and a second name: the live board"
+for f in MUSTERLY.CFG CONFIG.TG; do
+  [ -f "$board/$f" ] && [ ! -L "$board/$f" ] && cmp -s "$board/$f" "$WORK/tidy/$f" || fail "--force: $f not a new file"
+done
+[ "$(find "$board" -name '.*musterly-sample*' | wc -l)" = 0 ] || fail "--force left a temporary file"
+
+# A folder of the board that is a link (into the live board) is refused, with
+# --force and without, before anything is made: neither folder changes.
+# Without --force a board file seen through the link refuses it first.
+linked="is a symbolic link: nothing written (the board's folders are written only as folders of their own, never through a link)"
+there="is there already: nothing written (--force replaces it)"
+cases=(
+  "DATA/USERS.DAT $there||mkdir b && ln -s '$live/DATA' b/DATA"
+  "TEXT $linked||mkdir b && ln -s '$live/TEXT' b/TEXT"
+  "TEXT $linked|--force|mkdir b && ln -s '$live/TEXT' b/TEXT"
+  "DATA $linked|--force|mkdir b && ln -s '$live/DATA' b/DATA"
+  "TELEGARD/CONFIG.TG $there|--drive|mkdir b && ln -s '$live' b/TELEGARD"
+  "TELEGARD $linked|--drive --force|mkdir b && ln -s '$live' b/TELEGARD"
+  "TELEGARD/DATA $linked|--drive --force|mkdir -p b/TELEGARD && ln -s '$live/DATA' b/TELEGARD/DATA"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r expected options prepare <<<"$row"
+  name=${expected%% *}
+  rm -rf "$WORK/b" && (cd "$WORK" && eval "$prepare")
+  before=$(snapshot "$WORK/b")
+  run $options "$WORK/b"
+  expected="$WORK/b/$expected"
+  expect_eq "$rc" 2 "$name link ($options): exit status"
+  expect_eq "$(cat "$WORK/err")" "musterly-sample: $expected" "$name link ($options): the line"
+  expect_eq "$(snapshot "$WORK/b")" "$before" "$name link ($options): the folder"
+  expect_eq "$(snapshot "$live")" "$live_before" "$name link ($options): the live board"
+done
+
+# A write that fails (here the file size limit) leaves no part of its file:
+# a new board has no USERS.DAT, a forced one keeps its old one, and no
+# temporary file stays.
+for options in "" "--force"; do
+  rm -rf "$WORK/limited" && mkdir -p "$WORK/limited/DATA" && echo "old users" >"$WORK/limited/DATA/USERS.DAT"
+  [ -z "$options" ] && rm "$WORK/limited/DATA/USERS.DAT"
+  rc=0
+  (ulimit -f 64 && exec "$SAMPLE" $options "$WORK/limited" 1000) >"$WORK/out" 2>"$WORK/err" || rc=$?
+  expect_eq "$rc" 1 "file size limit ($options): exit status"
+  grep -qF "musterly-sample: cannot write $WORK/limited/DATA/USERS.DAT: " "$WORK/err" ||
+    fail "file size limit ($options): the line: $(cat "$WORK/err")"
+  if [ -z "$options" ]; then
+    [ -e "$WORK/limited/DATA/USERS.DAT" ] && fail "file size limit: a part of USERS.DAT stays"
+  else
+    expect_eq "$(cat "$WORK/limited/DATA/USERS.DAT")" "old users" "file size limit (--force): the old USERS.DAT"
+  fi
+  [ "$(find "$WORK/limited" -name '.*musterly-sample*' | wc -l)" = 0 ] || fail "file size limit ($options): a temporary file stays"
+done
+
+# A run ended by a signal while it writes USERS.DAT leaves no part of it
+# either (and under --force the old one whole); the file size limit stops a
+# run the signal missed.
+for row in "TERM||143" "INT|--force|255" "HUP||129"; do
+  IFS='|' read -r signal options code <<<"$row"
+  rm -rf "$WORK/stopped" && mkdir -p "$WORK/stopped/DATA"
+  [ -n "$options" ] && echo "old users" >"$WORK/stopped/DATA/USERS.DAT"
+  (ulimit -f 200000 && exec "$SAMPLE" $options "$WORK/stopped" 3000000) >/dev/null 2>&1 &
+  pid=$!
+  # Until the file being written holds users: the board's own, or under
+  # --force its temporary.
+  writing=USERS.DAT
+  [ -n "$options" ] && writing='.USERS.DAT.musterly-sample-*'
+  for _ in $(seq 500); do
+    [ -n "$(find "$WORK/stopped/DATA" -name "$writing" -size +0 2>/dev/null)" ] && break
+    sleep 0.01
+  done
+  kill -s "$signal" "$pid"
+  rc=0 && wait "$pid" || rc=$?
+  expect_eq "$rc" "$code" "SIG$signal ($options): exit status"
+  expect_eq "$(cd "$WORK/stopped/DATA" && ls -A)" "$([ -n "$options" ] && echo USERS.DAT)" "SIG$signal ($options): DATA"
+  [ -z "$options" ] || expect_eq "$(cat "$WORK/stopped/DATA/USERS.DAT")" "old users" "SIG$signal ($options): the old USERS.DAT"
+done
+
+# DIR is made with every folder above it.
+run "$WORK/parents/of/the/board"
+expect_eq "$rc" 0 "missing parents: exit status"
+cmp -s "$WORK/parents/of/the/board/DATA/USERS.DAT" "$WORK/tidy/DATA/USERS.DAT" || fail "missing parents: no board"
+
+# --drive: the board as an emulator's drive C: holds it, in TELEGARD with its
+# own C:\TELEGARD\ paths and no MUSTERLY.CFG; a board there already is refused.
+run --drive "$WORK/drive"
+expect_eq "$rc" 0 "--drive: exit status"
+expect_eq "$(cat "$WORK/out")" "wrote $WORK/drive/TELEGARD/CONFIG.TG (The Sample Board in C:\\TELEGARD\\: users in C:\\TELEGARD\\DATA\\, the list into C:\\TELEGARD\\TEXT\\)
+wrote $WORK/drive/TELEGARD/DATA/USERS.DAT (42 users, 40 of them listed)" "--drive: standard output"
+expect_eq "$(cd "$WORK/drive" && find . | sort | tr '\n' ' ')" ". ./TELEGARD ./TELEGARD/CONFIG.TG ./TELEGARD/DATA ./TELEGARD/DATA/USERS.DAT ./TELEGARD/TEXT " "--drive: the files"
+cmp -s "$WORK/drive/TELEGARD/DATA/USERS.DAT" "$WORK/tidy/DATA/USERS.DAT" || fail "--drive: not the tidy board's users"
+for row in "telegard/Config.TG|mkdir telegard && echo b >telegard/Config.TG" \
+  "TELEGARD/data/USERS.dat|mkdir -p TELEGARD/data && echo u >TELEGARD/data/USERS.dat"; do
+  IFS='|' read -r name prepare <<<"$row"
+  rm -rf "$WORK/d" && mkdir "$WORK/d" && (cd "$WORK/d" && eval "$prepare")
+  run --drive "$WORK/d"
+  expect_eq "$rc" 2 "--drive over $name: exit status"
+  expect_eq "$(cat "$WORK/err")" "musterly-sample: $WORK/d/$name is there already: nothing written (--force replaces it)" "--drive over $name"
+done
 
 # Wrong command lines: one line, exit status 2, nothing made.
 for args in "" "--edge-cases $WORK/new 5" "$WORK/new 5 6" "$WORK/new 3000001" "$WORK/new -5" "--forse $WORK/new"; do

@@ -323,6 +323,13 @@ inline uint8_t* ReplaceRoomEnd(ReplaceFile& file) { return file.Data + sizeof fi
 IoResult CommitReplace(ReplaceFile& file);
 // Removes the temporary file; safe to call twice and from EndProgram.
 void AbandonReplace(ReplaceFile& file);
+// Commits the replacement of a file the caller holds open and locked (held)
+// and closes held. Where the system renames over an open file (POSIX) the
+// rename is made under held's lock, so nobody who waits for that lock acts
+// before the new file has its name; where it does not (Windows), the new
+// file is written and flushed under the lock and held is closed just before
+// the rename.
+IoResult CommitReplaceHeld(ReplaceFile& file, HostFile& held);
 
 // Registers a step that EndProgram runs (last registered first).
 void AddExitStep(void (*step)());

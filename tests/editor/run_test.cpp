@@ -201,11 +201,25 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
 }
 
 TEST_F(EditorTest, ASaveThatFailsLeavesTheFileAsItWas) {
-  WriteFileBytes(SettingsFileName, LookBytes(Look{}) + Tail);
-  InjectFault(CallRewrite, 1, EIO, 0);
-  EXPECT_EQ(RunWithKeys("NQ"), 31);
-  ClearFault();
-  EXPECT_EQ(ReadFileBytes(SettingsFileName), LookBytes(Look{}) + Tail);
+  // Each call of the save that can fail before the new file has the name.
+  const struct {
+    HostCall Call;
+    int Error;
+    int Code;
+  } cases[] = {
+      {CallWrite, ENOSPC, 101},  // the new file's bytes
+      {CallFlush, EIO, 101},     // the new file flushed to disk
+      {CallRename, EIO, 31},     // the new file renamed over the old one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Call);
+    WriteFileBytes(SettingsFileName, LookBytes(Look{}) + Tail);
+    InjectFault(c.Call, 1, c.Error, 0);
+    EXPECT_EQ(RunWithKeys("NQ"), c.Code);
+    ClearFault();
+    EXPECT_EQ(ReadFileBytes(SettingsFileName), LookBytes(Look{}) + Tail);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
+  }
 }
 
 // The editor's own console options: its screen on the alternate screen, a

@@ -116,11 +116,18 @@ static void CreateDefaultSettings() {
   // The record is still all zeros from the start, so the new file has
   // zeros behind the default texts.
   ResetToDefaults(Editor.Settings);
-  CheckIo(CreateSettings(SettingsFileName, Editor.Settings));
+  const IoResult created = CreateSettings(SettingsFileName, Editor.Settings);
+  // A file that is there but was refused for writing (read-only, or on a file
+  // system mounted read-only) is never created over: the line says why it
+  // was refused, not that it exists.
+  if (created == DosAccessDenied && created.Place == PlaceSettingsCreate && Editor.RefusedOpen.Recorded) {
+    LastFailure = Editor.RefusedOpen;
+  }
+  CheckIo(created);
 }
 
 int RunEditor() {
-  std::memset(&Editor, 0, sizeof(Editor));
+  Editor = EditorState{};
   ClearFailure();
   const IoResult loaded = LoadSettings(SettingsFileName, Editor.Settings);
   // Only a file that is not there, or one refused for access (read-only,
@@ -129,6 +136,7 @@ int RunEditor() {
   // ends the run with its report and leaves the file as it is.
   const bool absentOrRefused = loaded == DosFileNotFound || loaded == DosAccessDenied;
   if (loaded.Place == PlaceSettingsOpen && absentOrRefused) {
+    if (loaded == DosAccessDenied) Editor.RefusedOpen = LastFailure;
     CreateDefaultSettings();
   } else {
     if (loaded == DosReadFault) HintFailure("restore it, or move it away and run musterly-config again for the defaults");

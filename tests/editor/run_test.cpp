@@ -161,6 +161,7 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
     int Code;
     Runs Rows[4];  // rows 1 to 4
     int OpenErrno = 0;  // opening the file fails so, for a passing reason
+    const char* Reason = nullptr;  // what the failure line says
   } cases[] = {
       {"read-only file: treated as missing, creating it is denied",
        LookBytes(Look{}),
@@ -169,7 +170,20 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
        {{},
         {{"MUSTERLY Config v1.02", 7}},
         {{"MUSTERLY.CFG not found. Creating...", 7}},
-        {{"Runtime error 005 at 0001:0002.", 7}}}},
+        {{"Runtime error 005 at 0001:0002.", 7}}},
+       0,
+       "read-only (no write permission bit is set)"},
+      // The line says why the file was refused, never that it exists already.
+      {"a file system mounted read-only",
+       LookBytes(Look{}),
+       false,
+       5,
+       {{},
+        {{"MUSTERLY Config v1.02", 7}},
+        {{"MUSTERLY.CFG not found. Creating...", 7}},
+        {{"Runtime error 005 at 0001:0002.", 7}}},
+       EROFS,
+       "read-only file system"},
       {"file shorter than the record", LookBytes(Look{}).substr(0, 50), false, 100,
        {{{"Runtime error 100 at 0001:0001.", 7}}, {}, {}, {}}},
       // A failure that does not say the file is missing never resets it.
@@ -195,6 +209,9 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
     Screen want = BlankScreen();
     for (int row = 0; row < 4; ++row) Put(want, 1, row + 1, c.Rows[row]);
     ExpectScreen(want);
+    if (c.Reason != nullptr) {
+      EXPECT_EQ(std::string(LastFailure.Reason), c.Reason);
+    }
     EXPECT_EQ(ReadFileBytes(SettingsFileName), c.Bytes);
     std::filesystem::permissions(SettingsFileName, WritablePerms);
   }

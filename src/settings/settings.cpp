@@ -1,7 +1,9 @@
 // The settings file: defaults, loading, creating and saving the one record.
 #include "settings.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "host.h"
 
@@ -94,7 +96,9 @@ IoResult CreateSettings(const char* path, const SettingsRecord& settings) {
                          PlaceSettingsCreateWrite);
 }
 
-IoResult SaveSettings(const char* path, const SettingsRecord& settings) {
+namespace {
+
+IoResult SaveOnce(const char* path, const SettingsRecord& settings) {
   HostFile held;
   IoResult result = OpenLocked(path, OpenMode::ReadWrite, LockKind::Exclusive, held, PlaceSettingsSaveOpen,
                                PlaceSettingsSaveWrite);
@@ -120,4 +124,21 @@ IoResult SaveSettings(const char* path, const SettingsRecord& settings) {
   if (Failed(result)) AbandonReplace(file);
   CloseFile(held);
   return AtPlace(result, PlaceSettingsSaveWrite);
+}
+
+}  // namespace
+
+IoResult SaveSettings(const char* path, const SettingsRecord& settings) {
+  // Windows renames over no file another program holds open, and a reader
+  // that waited for the lock holds the old file open until it has read it:
+  // the save is made again once it has, within the wait for a lock.
+  const int64_t start = MonotonicNanoseconds();
+  for (;;) {
+    const IoResult result = SaveOnce(path, settings);
+    if (!(result == DosSharingViolation) || (MonotonicNanoseconds() - start) / 1000000 >= LockWaitLimit) {
+      return result;
+    }
+    EndIfSignalNoted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }

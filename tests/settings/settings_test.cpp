@@ -95,21 +95,9 @@ TEST(Settings, ALockHeldPastTheWaitIsALockViolationAndASignalEndsTheWait) {
     const IoResult save = SaveSettings("MUSTERLY.CFG", settings);
     EXPECT_EQ(save.Error, DosLockViolation);
     EXPECT_EQ(save.Place, PlaceSettingsSaveWrite);
-    // A noted signal ends a wait at once.
-    LockWaitLimit = 60000;
-    NotedSignal = SIGTERM;
-    int code = -1;
-    try {
-      (void)LoadSettings("MUSTERLY.CFG", settings);
-    } catch (const ProgramEnded& ended) {
-      code = ended.Code;
-    }
-    NotedSignal = 0;
-    EXPECT_EQ(code, 128 + SIGTERM);
     EXPECT_EQ(saver.Wait(), 0);
   }
   EXPECT_EQ(ReadFileBytes("MUSTERLY.CFG"), OtherEnds() + Tail);
-  LockWaitLimit = 200;
   {
     // ...and a reader keeps out a save, but not another reader.
     LockHolder reader(LockKind::Shared, 1500);
@@ -122,9 +110,25 @@ TEST(Settings, ALockHeldPastTheWaitIsALockViolationAndASignalEndsTheWait) {
     EXPECT_EQ(save.Place, PlaceSettingsSaveWrite);
     EXPECT_EQ(reader.Wait(), 0);
   }
-  LockWaitLimit = saved;
   EXPECT_EQ(ReadFileBytes("MUSTERLY.CFG"), OtherEnds() + Tail);
   EXPECT_EQ(FilesHere(), std::set<std::string>{"MUSTERLY.CFG"});
+  {
+    // A noted signal ends a wait at once.
+    LockHolder holder(LockKind::Exclusive, 1000);
+    ASSERT_NE(holder.Process, 0);
+    LockWaitLimit = 60000;
+    NotedSignal = SIGTERM;
+    int code = -1;
+    try {
+      (void)LoadSettings("MUSTERLY.CFG", settings);
+    } catch (const ProgramEnded& ended) {
+      code = ended.Code;
+    }
+    NotedSignal = 0;
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_EQ(holder.Wait(), 0);
+  }
+  LockWaitLimit = saved;
 }
 
 TEST(Settings, CreationNeverReplacesAFileAndLeavesNoTemporary) {

@@ -202,9 +202,6 @@ IoResult RecordShortRead(const HostFile& file, int64_t offset, size_t count, siz
 IoResult ReadAt(HostFile& file, int64_t offset, void* data, size_t count);
 // Writes exactly count bytes at offset; fewer or failed is DosWriteFault.
 IoResult WriteAt(HostFile& file, int64_t offset, const void* data, size_t count);
-// As WriteAt, over bytes an existing file already holds (the settings saved
-// in place): one of the calls that destroy, listed in internal/faults.h.
-IoResult RewriteAt(HostFile& file, int64_t offset, const void* data, size_t count);
 // Flushes the file's data to disk; a failure is DosWriteFault.
 IoResult FlushFile(HostFile& file);
 // The file's size in bytes.

@@ -24,7 +24,6 @@ enum HostCall {
   CallLookup,       // lstat and readdir of a name's lookup
   CallRemoveOwn,    // unlinking this run's own temporary
   CallRemoveDead,   // unlinking a temporary a killed run left
-  CallRewrite,      // opening MUSTERLY.CFG to write the settings over it
   CallLock,         // taking a lock on MUSTERLY.CFG
   HostCallCount,
 };

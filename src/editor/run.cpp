@@ -14,6 +14,7 @@ const ConsoleOptions EditorConsole = {
     .LeastColumns = ScreenColumns,
     .LeastRows = ScreenRows,
     .NoticeTitle = "MUSTERLY Config",
+    .Program = "musterly-config",
 };
 
 void EditColor(uint8_t letter) {

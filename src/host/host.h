@@ -334,6 +334,9 @@ void AddExitStep(void (*step)());
 void RemoveExitStep(void (*step)());
 // Ends the program: runs the exit steps once, then the end hook (normally exit).
 [[noreturn]] void EndProgram(int code);
+// Called by an exit step whose own work failed (the terminal's modes not put
+// back): a run that was to end with 0 ends with code instead.
+void FailEnd(int code);
 // Replaces what EndProgram does after its steps (tests throw instead of exiting).
 void SetEndHook(void (*hook)(int code));
 

@@ -24,6 +24,7 @@ const ConsoleOptions ViewerConsole = {
     .LeastColumns = ScreenColumns,
     .LeastRows = ScreenRows,
     .NoticeTitle = "MUSTERLY View",
+    .Program = "musterly-view",
 };
 
 namespace {

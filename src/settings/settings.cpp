@@ -37,7 +37,9 @@ void ResetToDefaults(SettingsRecord& settings) {
 //   locked, the name must still name the file held, else it is opened and
 //   locked anew. So a reader that waited for a save reads what it saved, and
 //   two saves follow each other: the second starts from the first one's
-//   file, never from the file the first replaced.
+//   file, never from the file the first replaced. (On Windows a reader woken
+//   between the lock's end and the rename reads the old file, whole, and a
+//   save that meets a reader holding the old file open is made again.)
 namespace {
 
 // How often a file is opened anew because a save replaced it while its lock
@@ -81,23 +83,7 @@ IoResult ReadLocked(const char* path, OpenMode mode, SettingsRecord& settings, F
 // The new file of a save (its buffer is too large for the stack).
 ReplaceFile Replacement;
 
-}  // namespace
-
-IoResult LoadSettings(const char* path, SettingsRecord& settings, FileIdentity* identity) {
-  return ReadLocked(path, OpenMode::ReadWrite, settings, identity);
-}
-
-IoResult ReadSettingsOnly(const char* path, SettingsRecord& settings) {
-  return ReadLocked(path, OpenMode::Read, settings, nullptr);
-}
-
-IoResult CreateSettings(const char* path, const SettingsRecord& settings) {
-  return CreateWholeFile(path, std::strlen(path), &settings, sizeof settings, PlaceSettingsCreate,
-                         PlaceSettingsCreateWrite);
-}
-
-namespace {
-
+// One save: the file locked, the new one written beside it and renamed over it.
 IoResult SaveOnce(const char* path, const SettingsRecord& settings) {
   HostFile held;
   IoResult result = OpenLocked(path, OpenMode::ReadWrite, LockKind::Exclusive, held, PlaceSettingsSaveOpen,
@@ -127,6 +113,19 @@ IoResult SaveOnce(const char* path, const SettingsRecord& settings) {
 }
 
 }  // namespace
+
+IoResult LoadSettings(const char* path, SettingsRecord& settings, FileIdentity* identity) {
+  return ReadLocked(path, OpenMode::ReadWrite, settings, identity);
+}
+
+IoResult ReadSettingsOnly(const char* path, SettingsRecord& settings) {
+  return ReadLocked(path, OpenMode::Read, settings, nullptr);
+}
+
+IoResult CreateSettings(const char* path, const SettingsRecord& settings) {
+  return CreateWholeFile(path, std::strlen(path), &settings, sizeof settings, PlaceSettingsCreate,
+                         PlaceSettingsCreateWrite);
+}
 
 IoResult SaveSettings(const char* path, const SettingsRecord& settings) {
   // Windows renames over no file another program holds open, and a reader

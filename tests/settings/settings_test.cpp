@@ -173,14 +173,21 @@ TEST(Settings, DefaultsFileIsExactly87BytesAndReadsBack) {
 
 TEST(Settings, SaveWritesOverTheFirst87BytesOnly) {
   ScratchFolder scratch;
-  WriteFileBytes("MUSTERLY.CFG", std::string(100, 'z'));
+  // More bytes past the record than the new file's buffer holds at once.
+  const std::string tail = std::string(13, 'z') + std::string(200000, 'y');
+  WriteFileBytes("MUSTERLY.CFG", std::string(87, 'z') + tail);
+  namespace fs = std::filesystem;
+  fs::permissions("MUSTERLY.CFG", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::perms before = fs::status("MUSTERLY.CFG").permissions();
   SettingsRecord settings;
   std::memset(&settings, 0xEE, sizeof settings);
   ResetToDefaults(settings);
   ASSERT_EQ(SaveSettings("MUSTERLY.CFG", settings), DosOk);
+  EXPECT_EQ(fs::status("MUSTERLY.CFG").permissions(), before);
+  EXPECT_EQ(FilesHere(), std::set<std::string>{"MUSTERLY.CFG"});
   std::string bytes = ReadFileBytes("MUSTERLY.CFG");
-  ASSERT_EQ(bytes.size(), 100u);
-  EXPECT_EQ(bytes.substr(87), std::string(13, 'z'));
+  ASSERT_EQ(bytes.size(), 87 + tail.size());
+  EXPECT_TRUE(bytes.substr(87) == tail);
   // Texts are stored, the bytes behind them are left as they were.
   EXPECT_EQ(bytes.substr(0, 13), DefaultBytes().substr(0, 13));
   EXPECT_EQ(static_cast<uint8_t>(bytes[13]), 0xEE);

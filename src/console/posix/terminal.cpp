@@ -71,16 +71,16 @@ bool SetModes(const struct termios& modes) {
   return true;
 }
 
-}  // namespace
-
-void InjectKeyModesFault(int nth, int error) { Posix.ModesFault = {nth, error, 0}; }
-
 // The system's reason for an errno value, lower-case as the programs' lines have it.
 void StoreReason(char (&reason)[128], const char* before, int err) {
   std::snprintf(reason, sizeof reason, "%s%s", before, std::strerror(err));
   const size_t at = std::strlen(before);
   if (reason[at] >= 'A' && reason[at] <= 'Z') reason[at] = static_cast<char>(reason[at] - 'A' + 'a');
 }
+
+}  // namespace
+
+void InjectKeyModesFault(int nth, int error) { Posix.ModesFault = {nth, error, 0}; }
 
 const char KeyModesRepair[] = "type stty sane and press Ctrl-J to put them right";
 
@@ -117,7 +117,7 @@ bool EnterRawMode(char (&reason)[128]) {
 bool ApplyKeyModes(bool raw) {
   const int saved = errno;
   const bool set = SetModes(raw ? Posix.RawModes : Posix.KeptModes);
-  if (set) errno = saved;
+  errno = saved;
   return set;
 }
 

@@ -97,12 +97,18 @@ struct ConsoleOptions {
   // The grid has as many rows as the terminal (from LeastRows up to
   // MostScreenRows) instead of 25; a change arrives as the key 0, ScanResized.
   bool FollowRows = false;
+  // The program's name, in front of the lines the console writes itself (a
+  // terminal that refuses raw mode, or whose modes could not be put back).
+  const char* Program = "";
 };
 
 // Opens the console on standard input and output and installs its signal
 // handling, its exit step and its run-time error report writer. Returns false
 // only when options ask for raw keys and there is no usable terminal
-// (nothing is changed then).
+// (nothing is changed then); a terminal that refuses raw mode ends the run
+// with a line and exit code 1. A run whose terminal's modes cannot be put
+// back at the end is told so in a line, and one that was to end with 0 ends
+// with 1.
 bool OpenConsole(const ConsoleOptions& options);
 // What a full-screen program needs of its standard input and output, in the
 // words of the system it runs on (for the line that refuses a run without it).

@@ -1,6 +1,7 @@
 // Opening and closing the console: choosing the device, the exit step and
 // the run-time error report writer, and undoing every terminal change.
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -82,7 +83,15 @@ bool OpenConsole(const ConsoleOptions& options) {
     StartPresentClock();
   }
   InstallSignalHandlers(terminal, options.RawKeys);
-  if (options.RawKeys) EnterRawMode();
+  char reason[128] = {};
+  if (options.RawKeys && !EnterRawMode(reason)) {
+    // A terminal that keeps reading whole lines would leave the program
+    // waiting for Enter: the run ends here, the terminal as it was.
+    CloseConsole();
+    std::fprintf(stderr, "%s: the terminal refused raw mode, which reading single keys needs: %s\n",
+                 options.Program, reason);
+    EndProgram(1);
+  }
   return true;
 }
 
@@ -112,4 +121,9 @@ void CloseConsole() {
   SetReportWriter(nullptr);
   SetSignalEnd(nullptr);
   RemoveExitStep(CloseConsole);
+  if (Console.KeyModesLost) {
+    std::fprintf(stderr, "%s: the terminal's modes could not be put back; %s\n", Console.Options.Program,
+                 KeyModesRepair);
+    FailEnd(1);
+  }
 }

@@ -35,8 +35,8 @@ void Publish() {
 void ApplyStep(const UndoStep& step, bool undo) {
   if (step.Kind == UndoSendsBytes) {
     SendBytes(undo ? step.Undo : step.Redo, undo ? step.UndoLength : step.RedoLength);
-  } else {
-    ApplyKeyModes(!undo);
+  } else if (!ApplyKeyModes(!undo) && undo) {
+    Console.KeyModesLost = true;
   }
 }
 

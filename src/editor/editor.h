@@ -23,6 +23,7 @@ struct EditorState {
   uint8_t LineBuffer[LineLimit + 1];   // ReadLine text (room for an appended '\')
   uint8_t SeparatorBuffer[1];          // the separator entry, one character
   uint8_t ColorBuffer[2];              // ReadColorCode digits
+  HostFailure RefusedOpen;             // why an existing file could not be opened for writing
 };
 
 // The one editor state of the program.

@@ -14,6 +14,7 @@ const ConsoleOptions EditorConsole = {
     .LeastColumns = ScreenColumns,
     .LeastRows = ScreenRows,
     .NoticeTitle = "MUSTERLY Config",
+    .Program = "musterly-config",
 };
 
 void EditColor(uint8_t letter) {
@@ -118,13 +119,20 @@ void CreateDefaultSettings() {
   // The record is still all zeros from the start, so the new file has
   // zeros behind the default texts.
   ResetToDefaults(Editor.Settings);
-  CheckIo(CreateSettings(SettingsFileName, Editor.Settings));
+  const IoResult created = CreateSettings(SettingsFileName, Editor.Settings);
+  // A file that is there but was refused for writing (read-only, or on a file
+  // system mounted read-only) is never created over: the line says why it
+  // was refused, not that it exists.
+  if (created == DosAccessDenied && created.Place == PlaceSettingsCreate && Editor.RefusedOpen.Recorded) {
+    LastFailure = Editor.RefusedOpen;
+  }
+  CheckIo(created);
 }
 
 }  // namespace
 
 int RunEditor() {
-  std::memset(&Editor, 0, sizeof(Editor));
+  Editor = EditorState{};
   ClearFailure();
   const IoResult loaded = LoadSettings(SettingsFileName, Editor.Settings);
   // Only a file that is not there, or one refused for access (read-only,
@@ -133,6 +141,7 @@ int RunEditor() {
   // ends the run with its report and leaves the file as it is.
   const bool absentOrRefused = loaded == DosFileNotFound || loaded == DosAccessDenied;
   if (loaded.Place == PlaceSettingsOpen && absentOrRefused) {
+    if (loaded == DosAccessDenied) Editor.RefusedOpen = LastFailure;
     CreateDefaultSettings();
   } else {
     if (loaded == DosReadFault) HintFailure("restore it, or move it away and run musterly-config again for the defaults");

@@ -18,6 +18,7 @@ void (*EndHook)(int) = ExitProcess;
 
 void (*SignalEnd)() = nullptr;
 bool Settled = false;
+int FailedEndCode = 0;
 
 void WriteAll(const char* text, size_t length) { WriteStandard(1, text, length, false); }
 
@@ -66,8 +67,14 @@ void EndProgram(int code) {
     void (*step)() = ExitSteps[--ExitStepCount];
     step();
   }
+  if (code == 0 && FailedEndCode != 0) code = FailedEndCode;
+  FailedEndCode = 0;
   EndHook(code);
   std::abort();
+}
+
+void FailEnd(int code) {
+  if (FailedEndCode == 0) FailedEndCode = code;
 }
 
 void SetEndHook(void (*hook)(int code)) { EndHook = hook == nullptr ? ExitProcess : hook; }

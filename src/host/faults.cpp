@@ -6,6 +6,7 @@
 #include "internal/platform.h"
 
 bool FaultArmed = false;
+void (*FaultDueHook)() = nullptr;
 
 namespace {
 
@@ -49,6 +50,7 @@ bool TakeFault(HostCall call) {
     fault.Armed = false;
     FaultArmed = false;
     for (const ArmedFault& other : Faults) FaultArmed = FaultArmed || other.Armed;
+    if (FaultDueHook != nullptr) FaultDueHook();
     if (fault.Signal != 0) DeliverFaultSignal(fault.Signal);
     if (fault.Error == 0) return false;
     errno = fault.Error;

@@ -202,9 +202,6 @@ IoResult RecordShortRead(const HostFile& file, int64_t offset, size_t count, siz
 IoResult ReadAt(HostFile& file, int64_t offset, void* data, size_t count);
 // Writes exactly count bytes at offset; fewer or failed is DosWriteFault.
 IoResult WriteAt(HostFile& file, int64_t offset, const void* data, size_t count);
-// As WriteAt, over bytes an existing file already holds (the settings saved
-// in place): one of the calls that destroy, listed in internal/faults.h.
-IoResult RewriteAt(HostFile& file, int64_t offset, const void* data, size_t count);
 // Flushes the file's data to disk; a failure is DosWriteFault.
 IoResult FlushFile(HostFile& file);
 // The file's size in bytes.
@@ -323,6 +320,13 @@ inline uint8_t* ReplaceRoomEnd(ReplaceFile& file) { return file.Data + sizeof fi
 IoResult CommitReplace(ReplaceFile& file);
 // Removes the temporary file; safe to call twice and from EndProgram.
 void AbandonReplace(ReplaceFile& file);
+// Commits the replacement of a file the caller holds open and locked (held)
+// and closes held. Where the system renames over an open file (POSIX) the
+// rename is made under held's lock, so nobody who waits for that lock acts
+// before the new file has its name; where it does not (Windows), the new
+// file is written and flushed under the lock and held is closed just before
+// the rename.
+IoResult CommitReplaceHeld(ReplaceFile& file, HostFile& held);
 
 // Registers a step that EndProgram runs (last registered first).
 void AddExitStep(void (*step)());
@@ -330,6 +334,9 @@ void AddExitStep(void (*step)());
 void RemoveExitStep(void (*step)());
 // Ends the program: runs the exit steps once, then the end hook (normally exit).
 [[noreturn]] void EndProgram(int code);
+// Called by an exit step whose own work failed (the terminal's modes not put
+// back): a run that was to end with 0 ends with code instead.
+void FailEnd(int code);
 // Replaces what EndProgram does after its steps (tests throw instead of exiting).
 void SetEndHook(void (*hook)(int code));
 

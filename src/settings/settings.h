@@ -21,7 +21,7 @@ enum SettingsPlace : uint32_t {
 };
 
 // Opens the existing file for reading and writing and reads the record,
-// waiting for a save in progress (its lock). A file that cannot be opened
+// waiting for a save in progress (its lock) and reading what it saved. A file that cannot be opened
 // fails at PlaceSettingsOpen, a short one (100) or one locked past the wait
 // (33) at PlaceSettingsRead.
 IoResult LoadSettings(const char* path, SettingsRecord& settings, FileIdentity* identity = nullptr);
@@ -32,6 +32,10 @@ IoResult ReadSettingsOnly(const char* path, SettingsRecord& settings);
 // DosAccessDenied at PlaceSettingsCreate, the file untouched); no reader ever
 // sees it part-written.
 IoResult CreateSettings(const char* path, const SettingsRecord& settings);
-// Writes the record over the first 87 bytes of the existing file, leaving any
-// further bytes alone.
+// Replaces the existing file whole with one that holds the record and then
+// the old file's bytes past its first 87, with the old file's permissions
+// (and owner and group where the system lets them be kept): after a failure
+// the old file is as it was, and no reader ever sees a mix of the two. A file
+// that cannot be opened for writing fails at PlaceSettingsSaveOpen,
+// everything after it (a lock held past the wait: 33) at PlaceSettingsSaveWrite.
 IoResult SaveSettings(const char* path, const SettingsRecord& settings);

@@ -26,6 +26,7 @@ const ConsoleOptions ViewerConsole = {
     .LeastRows = 2,
     .NoticeTitle = "MUSTERLY View",
     .FollowRows = true,
+    .Program = "musterly-view",
 };
 
 namespace {

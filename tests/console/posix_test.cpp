@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -135,6 +136,65 @@ TEST(PosixConsole, NoRoadTakesWhatIsNoTerminal) {
   close(file);
   close(fds[0]);
   close(fds[1]);
+}
+
+// A terminal that refuses raw mode ends the run with a line and 1, its modes
+// as they were; an interrupted setting is made again; modes that cannot be
+// put back at the end are told, and the run ends with 1 instead of 0.
+TEST_F(ConsoleTest, RawModeRefusedOrNotPutBackIsToldAndFails) {
+  PseudoTerminal terminal;
+  ASSERT_GE(terminal.Slave, 0);
+  struct termios before;
+  ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
+  ScratchFolder folder;
+  const std::string errors = folder.Path + "/err.txt";
+  const int kept[3] = {dup(0), dup(1), dup(2)};
+  const char* term = getenv("TERM");
+  const std::string keptTerm = term == nullptr ? "" : term;
+  setenv("TERM", "xterm", 1);
+  ConsoleOptions options = FullScreen;
+  options.Program = "prog";
+  const struct {
+    const char* Name;
+    int Nth;
+    int Error;
+    int Code;
+    const char* Line;
+    bool LeftRaw;
+  } cases[] = {
+      {"refused", 1, EIO, 1, "prog: the terminal refused raw mode, which reading single keys needs: input/output error\n",
+       false},
+      {"interrupted, then taken", 1, EINTR, 0, "", false},
+      {"not put back", 2, EIO, 1,
+       "prog: the terminal's modes could not be put back; type stty sane and press Ctrl-J to put them right\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::fflush(stdout);
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(terminal.Slave, 0);
+    dup2(terminal.Slave, 1);
+    dup2(file, 2);
+    close(file);
+    InjectKeyModesFault(c.Nth, c.Error);
+    const int code = EndCode([&] {
+      if (OpenConsole(options)) EndProgram(0);
+    });
+    for (int fd = 0; fd < 3; ++fd) dup2(kept[fd], fd);
+    InjectKeyModesFault(0, 0);
+    EXPECT_EQ(code, c.Code);
+    EXPECT_EQ(ReadFileBytes(errors), c.Line);
+    struct termios after;
+    ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
+    EXPECT_EQ((after.c_lflag & ICANON) == 0, c.LeftRaw);
+    tcsetattr(terminal.Slave, TCSANOW, &before);
+  }
+  for (int fd : kept) close(fd);
+  if (term == nullptr) {
+    unsetenv("TERM");
+  } else {
+    setenv("TERM", keptTerm.c_str(), 1);
+  }
 }
 
 // Each signal that ends a run ends it through the one exit path, with the

@@ -10,7 +10,9 @@ mkdir "$WORK/run"
 printf '|14A list of one line\r\n' >"$WORK/run/LIST.MSG"
 # A sanitizer build's own handlers of a crash stand aside: the program's are
 # the ones under test.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:handle_sigtrap=0"
+stand_aside="handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:handle_sigtrap=0"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$stand_aside"
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}$stand_aside"
 
 # Program, its arguments, the text it shows once it waits for a key.
 programs=(

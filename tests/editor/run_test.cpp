@@ -161,6 +161,7 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
     int Code;
     Runs Rows[4];  // rows 1 to 4
     int OpenErrno = 0;  // opening the file fails so, for a passing reason
+    const char* Reason = nullptr;  // how the failure line's reason starts
   } cases[] = {
       {"read-only file: treated as missing, creating it is denied",
        LookBytes(Look{}),
@@ -169,7 +170,20 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
        {{},
         {{"MUSTERLY Config v" MUSTERLY_VERSION, 7}},
         {{"MUSTERLY.CFG not found. Creating...", 7}},
-        {{"Runtime error 005 at 0001:0002.", 7}}}},
+        {{"Runtime error 005 at 0001:0002.", 7}}},
+       0,
+       "read-only ("},
+      // The line says why the file was refused, never that it exists already.
+      {"a file system mounted read-only",
+       LookBytes(Look{}),
+       false,
+       5,
+       {{},
+        {{"MUSTERLY Config v1.02", 7}},
+        {{"MUSTERLY.CFG not found. Creating...", 7}},
+        {{"Runtime error 005 at 0001:0002.", 7}}},
+       EROFS,
+       "read-only file system"},
       {"file shorter than the record", LookBytes(Look{}).substr(0, 50), false, 100,
        {{{"Runtime error 100 at 0001:0001.", 7}}, {}, {}, {}}},
       // A failure that does not say the file is missing never resets it.
@@ -195,17 +209,34 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
     Screen want = BlankScreen();
     for (int row = 0; row < 4; ++row) Put(want, 1, row + 1, c.Rows[row]);
     ExpectScreen(want);
+    if (c.Reason != nullptr) {
+      EXPECT_EQ(std::string(LastFailure.Reason).rfind(c.Reason, 0), 0u) << LastFailure.Reason;
+    }
     EXPECT_EQ(ReadFileBytes(SettingsFileName), c.Bytes);
     std::filesystem::permissions(SettingsFileName, WritablePerms);
   }
 }
 
 TEST_F(EditorTest, ASaveThatFailsLeavesTheFileAsItWas) {
-  WriteFileBytes(SettingsFileName, LookBytes(Look{}) + Tail);
-  InjectFault(CallRewrite, 1, EIO, 0);
-  EXPECT_EQ(RunWithKeys("NQ"), 31);
-  ClearFault();
-  EXPECT_EQ(ReadFileBytes(SettingsFileName), LookBytes(Look{}) + Tail);
+  // Each call of the save that can fail before the new file has the name.
+  const struct {
+    HostCall Call;
+    int Error;
+    int Code;
+  } cases[] = {
+      {CallWrite, ENOSPC, 101},  // the new file's bytes
+      {CallFlush, EIO, 101},     // the new file flushed to disk
+      {CallRename, EIO, 31},     // the new file renamed over the old one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Call);
+    WriteFileBytes(SettingsFileName, LookBytes(Look{}) + Tail);
+    InjectFault(c.Call, 1, c.Error, 0);
+    EXPECT_EQ(RunWithKeys("NQ"), c.Code);
+    ClearFault();
+    EXPECT_EQ(ReadFileBytes(SettingsFileName), LookBytes(Look{}) + Tail);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
+  }
 }
 
 // The editor's own console options: its screen on the alternate screen, a

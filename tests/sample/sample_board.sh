@@ -200,6 +200,16 @@ for row in "telegard/Config.TG|mkdir telegard && echo b >telegard/Config.TG" \
   expect_eq "$(cat "$WORK/err")" "musterly-sample: $WORK/d/$name is there already: nothing written (--force replaces it)" "--drive over $name"
 done
 
+# The largest N: every record written (694 bytes each, 2,082,000,000 bytes in
+# all), every 17th from the sixth on excluded, and musterly lists the rest.
+run "$WORK/largest" 3000000
+expect_eq "$rc" 0 "N 3000000: exit status"
+expect_eq "$(sed -n 3p "$WORK/out")" "wrote $WORK/largest/DATA/USERS.DAT (3000000 users, 2823529 of them listed)" "N 3000000: standard output"
+expect_eq "$(stat -c %s "$WORK/largest/DATA/USERS.DAT")" 2082000000 "N 3000000: the size of USERS.DAT"
+(cd "$WORK/largest" && "$MUSTERLY" >/dev/null) || fail "musterly failed on the board of 3000000 users"
+grep -qaF $'|04Total of |122823529|04 users listed.\r' "$WORK/largest/TEXT/MUSTERLY.MSG" || fail "N 3000000: the list's total"
+rm -rf "$WORK/largest"
+
 # Wrong command lines: one line, exit status 2, nothing made.
 for args in "" "--edge-cases $WORK/new 5" "$WORK/new 5 6" "$WORK/new 3000001" "$WORK/new -5" "--forse $WORK/new"; do
   run $args

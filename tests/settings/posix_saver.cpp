@@ -1,34 +1,72 @@
-// The slow saver on a POSIX system: a child process holding an fcntl lock.
-#include <fcntl.h>
+// The other processes on a POSIX system: forks that use the host as the
+// programs do, telling the test through a pipe when they hold the file.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+
+#include "internal/faults.h"
+#include "settings.h"
 #include "slowsaver.h"
 
-SlowSaver::SlowSaver(const std::string& record, int holdMs) {
-  int ready[2];
-  if (pipe(ready) != 0) return;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open("MUSTERLY.CFG", O_RDWR);
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (fd < 0 || fcntl(fd, F_SETLKW, &lock) != 0) _exit(1);
-    if (pwrite(fd, record.data(), 40, 0) != 40) _exit(1);
-    if (write(ready[1], "x", 1) != 1) _exit(1);
-    usleep(static_cast<useconds_t>(holdMs) * 1000);
-    if (pwrite(fd, record.data() + 40, record.size() - 40, 40) != static_cast<ssize_t>(record.size() - 40)) _exit(1);
-    _exit(0);
-  }
-  char byte;
-  close(ready[1]);
-  if (pid > 0 && read(ready[0], &byte, 1) == 1) Process = pid;
-  close(ready[0]);
+namespace {
+
+int ReadyPipe = -1;
+int HoldMs = 0;
+
+void TellAndHold() {
+  if (write(ReadyPipe, "x", 1) != 1) _exit(2);
+  usleep(static_cast<useconds_t>(HoldMs) * 1000);
 }
 
-int SlowSaver::Wait() {
+// Forks; the child runs work (which holds through TellAndHold) and ends with its
+// result. Returns the child once it holds.
+intptr_t Start(int holdMs, int (*work)(const void*), const void* argument) {
+  int ready[2];
+  if (pipe(ready) != 0) return 0;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    ReadyPipe = ready[1];
+    HoldMs = holdMs;
+    _exit(work(argument));
+  }
+  close(ready[1]);
+  char byte;
+  const bool held = pid > 0 && read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  return held ? pid : 0;
+}
+
+int Save(const void* record) {
+  SettingsRecord settings;
+  std::memcpy(&settings, record, sizeof settings);
+  ClearFault();
+  FaultDueHook = TellAndHold;
+  InjectFault(CallFlush, 1, 0, 0);
+  return SaveSettings("MUSTERLY.CFG", settings).Error;
+}
+
+int Hold(const void* kind) {
+  HostFile file;
+  if (Failed(OpenForReadWrite("MUSTERLY.CFG", 12, file))) return 1;
+  if (Failed(LockFile(file, *static_cast<const LockKind*>(kind)))) return 1;
+  TellAndHold();
+  CloseFile(file);
+  return 0;
+}
+
+}  // namespace
+
+SlowSaver::SlowSaver(const std::string& record, int holdMs) {
+  if (record.size() == sizeof(SettingsRecord)) Process = Start(holdMs, Save, record.data());
+}
+
+LockHolder::LockHolder(LockKind kind, int holdMs) { Process = Start(holdMs, Hold, &kind); }
+
+int OtherProcess::Wait() {
   int status = -1;
-  waitpid(static_cast<pid_t>(Process), &status, 0);
+  if (Process != 0) waitpid(static_cast<pid_t>(Process), &status, 0);
+  Process = 0;
   return status;
 }

@@ -37,42 +37,85 @@ std::set<std::string> FilesHere() {
 
 }  // namespace
 
-TEST(Settings, ReadersWaitForASaveInProgressAndReadItWhole) {
-  ScratchFolder scratch;
+// A record that differs from the defaults in its first byte and its last,
+// so that a read of half of one and half of the other shows.
+std::string OtherEnds() {
   SettingsRecord saved = {};
   ResetToDefaults(saved);
   StoreText(saved.ConfigPath, "D:\\NEWBOARD\\WITH\\A\\LONG\\PATH\\");
-  const std::string newBytes(reinterpret_cast<const char*>(&saved), sizeof saved);
+  saved.SeparatorChar = '=';
+  return std::string(reinterpret_cast<const char*>(&saved), sizeof saved);
+}
+
+const std::string Tail = "bytes past the record";
+
+TEST(Settings, ReadersWaitForASaveInProgressAndReadItWhole) {
+  ScratchFolder scratch;
+  const std::string newBytes = OtherEnds();
+  ASSERT_NE(newBytes.front(), DefaultBytes().front());
+  ASSERT_NE(newBytes.back(), DefaultBytes().back());
   for (int reader = 0; reader < 2; ++reader) {
     SCOPED_TRACE(reader == 0 ? "LoadSettings" : "ReadSettingsOnly");
-    WriteFileBytes("MUSTERLY.CFG", DefaultBytes());
+    WriteFileBytes("MUSTERLY.CFG", DefaultBytes() + Tail);
+    // The saver holds the old file locked while its new one is flushed.
     SlowSaver saver(newBytes, 300);
     ASSERT_NE(saver.Process, 0);
     SettingsRecord loaded;
     const IoResult result = reader == 0 ? LoadSettings("MUSTERLY.CFG", loaded) : ReadSettingsOnly("MUSTERLY.CFG", loaded);
     ASSERT_EQ(result, DosOk);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&loaded), sizeof loaded), newBytes);
+    const std::string read(reinterpret_cast<const char*>(&loaded), sizeof loaded);
+#ifdef _WIN32
+    // Windows renames over no open file: the lock goes just before the
+    // rename, and a reader woken then reads the old file, whole.
+    EXPECT_TRUE(read == newBytes || read == DefaultBytes());
+#else
+    EXPECT_EQ(read, newBytes);
+#endif
     EXPECT_EQ(saver.Wait(), 0);
+    EXPECT_EQ(ReadFileBytes("MUSTERLY.CFG"), newBytes + Tail);
+    EXPECT_EQ(FilesHere(), std::set<std::string>{"MUSTERLY.CFG"});
   }
 }
 
 TEST(Settings, ALockHeldPastTheWaitIsALockViolationAndASignalEndsTheWait) {
   ScratchFolder scratch;
-  WriteFileBytes("MUSTERLY.CFG", DefaultBytes());
+  WriteFileBytes("MUSTERLY.CFG", DefaultBytes() + Tail);
   const int saved = LockWaitLimit;
   LockWaitLimit = 200;
   SettingsRecord settings = {};
+  ResetToDefaults(settings);
+  StoreText(settings.OutputFile, "OTHER.MSG");
   {
-    SlowSaver saver(DefaultBytes(), 1500);
+    // A save keeps readers and other saves out...
+    SlowSaver saver(OtherEnds(), 1500);
+    ASSERT_NE(saver.Process, 0);
     const IoResult load = LoadSettings("MUSTERLY.CFG", settings);
     EXPECT_EQ(load.Error, DosLockViolation);
     EXPECT_EQ(load.Place, PlaceSettingsRead);
-    ResetToDefaults(settings);
-    StoreText(settings.OutputFile, "OTHER.MSG");
     const IoResult save = SaveSettings("MUSTERLY.CFG", settings);
     EXPECT_EQ(save.Error, DosLockViolation);
     EXPECT_EQ(save.Place, PlaceSettingsSaveWrite);
+    EXPECT_EQ(saver.Wait(), 0);
+  }
+  EXPECT_EQ(ReadFileBytes("MUSTERLY.CFG"), OtherEnds() + Tail);
+  {
+    // ...and a reader keeps out a save, but not another reader.
+    LockHolder reader(LockKind::Shared, 1500);
+    ASSERT_NE(reader.Process, 0);
+    SettingsRecord loaded;
+    EXPECT_EQ(ReadSettingsOnly("MUSTERLY.CFG", loaded), DosOk);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&loaded), sizeof loaded), OtherEnds());
+    const IoResult save = SaveSettings("MUSTERLY.CFG", settings);
+    EXPECT_EQ(save.Error, DosLockViolation);
+    EXPECT_EQ(save.Place, PlaceSettingsSaveWrite);
+    EXPECT_EQ(reader.Wait(), 0);
+  }
+  EXPECT_EQ(ReadFileBytes("MUSTERLY.CFG"), OtherEnds() + Tail);
+  EXPECT_EQ(FilesHere(), std::set<std::string>{"MUSTERLY.CFG"});
+  {
     // A noted signal ends a wait at once.
+    LockHolder holder(LockKind::Exclusive, 1000);
+    ASSERT_NE(holder.Process, 0);
     LockWaitLimit = 60000;
     NotedSignal = SIGTERM;
     int code = -1;
@@ -83,10 +126,9 @@ TEST(Settings, ALockHeldPastTheWaitIsALockViolationAndASignalEndsTheWait) {
     }
     NotedSignal = 0;
     EXPECT_EQ(code, 128 + SIGTERM);
-    saver.Wait();
+    EXPECT_EQ(holder.Wait(), 0);
   }
   LockWaitLimit = saved;
-  EXPECT_EQ(ReadFileBytes("MUSTERLY.CFG"), DefaultBytes());
 }
 
 TEST(Settings, CreationNeverReplacesAFileAndLeavesNoTemporary) {
@@ -131,14 +173,21 @@ TEST(Settings, DefaultsFileIsExactly87BytesAndReadsBack) {
 
 TEST(Settings, SaveWritesOverTheFirst87BytesOnly) {
   ScratchFolder scratch;
-  WriteFileBytes("MUSTERLY.CFG", std::string(100, 'z'));
+  // More bytes past the record than the new file's buffer holds at once.
+  const std::string tail = std::string(13, 'z') + std::string(200000, 'y');
+  WriteFileBytes("MUSTERLY.CFG", std::string(87, 'z') + tail);
+  namespace fs = std::filesystem;
+  fs::permissions("MUSTERLY.CFG", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::perms before = fs::status("MUSTERLY.CFG").permissions();
   SettingsRecord settings;
   std::memset(&settings, 0xEE, sizeof settings);
   ResetToDefaults(settings);
   ASSERT_EQ(SaveSettings("MUSTERLY.CFG", settings), DosOk);
+  EXPECT_EQ(fs::status("MUSTERLY.CFG").permissions(), before);
+  EXPECT_EQ(FilesHere(), std::set<std::string>{"MUSTERLY.CFG"});
   std::string bytes = ReadFileBytes("MUSTERLY.CFG");
-  ASSERT_EQ(bytes.size(), 100u);
-  EXPECT_EQ(bytes.substr(87), std::string(13, 'z'));
+  ASSERT_EQ(bytes.size(), 87 + tail.size());
+  EXPECT_TRUE(bytes.substr(87) == tail);
   // Texts are stored, the bytes behind them are left as they were.
   EXPECT_EQ(bytes.substr(0, 13), DefaultBytes().substr(0, 13));
   EXPECT_EQ(static_cast<uint8_t>(bytes[13]), 0xEE);

@@ -151,4 +151,50 @@ TEST(ExportTest, HtmlEscapesEveryByteAndNamesTheBoard) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(title), length), "LIST.MSG");
 }
 
+// Every foreground on every background, in each form, against the colours
+// written out here by hand: the terminal's SGR numbers, ANSI.SYS's (bold for
+// the bright half) and the page's palette.
+TEST(ExportTest, EveryForegroundOnEveryBackgroundInEveryForm) {
+  const struct {
+    const char* Sgr;
+    const char* AnsiSys;
+    const char* Html;
+  } foregrounds[16] = {
+      {"30", "0;30", "#000000"},   {"34", "0;34", "#0000aa"},   {"32", "0;32", "#00aa00"},
+      {"36", "0;36", "#00aaaa"},   {"31", "0;31", "#aa0000"},   {"35", "0;35", "#aa00aa"},
+      {"33", "0;33", "#aa5500"},   {"37", "0;37", "#aaaaaa"},   {"90", "0;1;30", "#555555"},
+      {"94", "0;1;34", "#5555ff"}, {"92", "0;1;32", "#55ff55"}, {"96", "0;1;36", "#55ffff"},
+      {"91", "0;1;31", "#ff5555"}, {"95", "0;1;35", "#ff55ff"}, {"93", "0;1;33", "#ffff55"},
+      {"97", "0;1;37", "#ffffff"},
+  };
+  const struct {
+    const char* Sgr;
+    const char* Html;
+  } backgrounds[8] = {{"40", "#000000"}, {"44", "#0000aa"}, {"42", "#00aa00"}, {"46", "#00aaaa"},
+                      {"41", "#aa0000"}, {"45", "#aa00aa"}, {"43", "#aa5500"}, {"47", "#aaaaaa"}};
+  for (int fg = 0; fg < 16; ++fg) {
+    for (int bg = 0; bg < 8; ++bg) {
+      SCOPED_TRACE("foreground " + std::to_string(fg) + ", background " + std::to_string(bg));
+      char list[16];
+      std::snprintf(list, sizeof list, "|%02d|%02dX\r\n", fg, 16 + bg);
+      // The rest of the row is blank in light grey on black.
+      const bool plain = fg == 7 && bg == 0;
+      EXPECT_EQ(Export(list, ExportAnsiUtf8), ESC "[0;" + std::string(foregrounds[fg].Sgr) + ";" + backgrounds[bg].Sgr +
+                                                  "mX" + (plain ? "" : ESC "[37;40m") + Spaces(79) + ESC "[0m\n");
+      EXPECT_EQ(Export(list, ExportAnsiCp437), ESC "[" + std::string(foregrounds[fg].AnsiSys) + ";" +
+                                                   backgrounds[bg].Sgr + "mX" + (plain ? "" : ESC "[0;37;40m") +
+                                                   ESC "[K\r\n" ESC "[0m");
+      const std::string page = Export(list, ExportHtml);
+      const std::string span = "<span class=\"f" + std::to_string(fg) + (bg == 0 ? "" : " b" + std::to_string(bg)) +
+                               "\">X</span>\n";
+      EXPECT_NE(page.find("<pre>\n" + (plain ? "X\n" : span) + "</pre>"), std::string::npos) << page;
+      EXPECT_NE(page.find(".f" + std::to_string(fg) + " { color: " + foregrounds[fg].Html + "; }\n"), std::string::npos);
+      if (bg != 0) {
+        EXPECT_NE(page.find(".b" + std::to_string(bg) + " { background: " + backgrounds[bg].Html + "; }\n"),
+                  std::string::npos);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -79,6 +79,7 @@ struct ConsoleState {
   bool Interrupted;    // the program ends for the interrupt key
   bool EndingForSignal;  // a signal ends the run: a terminal that takes nothing is waited for only briefly
   bool Closing;        // the console is closing: a signal no longer cuts its end short
+  bool KeyModesLost;   // the terminal's own key modes could not be put back
   char Report[40];     // the run-time error report shown, repeated on the shell's screen
   size_t ReportLength;
   int TerminalColumns;

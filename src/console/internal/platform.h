@@ -22,17 +22,21 @@ bool UsableTerminal();
 // need one.
 bool KeyTerminal();
 // Keeps the modes of the terminal on standard input and puts it into raw
-// mode, entered in the undo list.
-void EnterRawMode();
+// mode, entered in the undo list. False, with the reason in the system's
+// words and the terminal's modes as they were, when the terminal refuses.
+bool EnterRawMode(char (&reason)[128]);
 // Sets the terminal's modes as EnterRawMode kept them (raw false) or raw
-// again (raw true). Safe in a signal handler.
-void ApplyKeyModes(bool raw);
+// again (raw true); false when the terminal does not take them. Safe in a
+// signal handler.
+bool ApplyKeyModes(bool raw);
 // Asks the terminal device for keys as the bytes a terminal sends (on) or
 // as it gives them by itself (off), while pastes are taken: a device that
 // gives DOS keys from console events (Windows) turns its console's
 // virtual-terminal input on, so a paste's marks come through. Returns
 // whether the keys now come as terminal bytes.
 bool TakeKeyBytes(bool on);
+// What the user does about a terminal whose modes could not be put back.
+extern const char KeyModesRepair[];
 // Writes bytes straight to standard output, with no buffer and no wait; safe
 // in a signal handler (the crash path).
 void WriteAtCrash(const char* bytes, size_t count);
@@ -46,6 +50,9 @@ void CloseTerminalOutput();
 // Arms one fault for tests: the nth write (1-based, counted from now) of the
 // console's own devices fails with errno error without writing; 0 disarms.
 void InjectOutputFault(int nth, int error);
+// The same for the nth setting of the terminal's key modes (tcsetattr;
+// SetConsoleMode on Windows).
+void InjectKeyModesFault(int nth, int error);
 
 // Installs the signal handling of a console on standard output (a terminal
 // or not); with stopHandling, the stop key suspends the program.

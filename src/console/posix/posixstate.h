@@ -39,6 +39,7 @@ struct PosixConsoleState {
   struct termios KeptModes = {};
   struct termios RawModes = {};
   OutputFault Fault = {0, 0, 0};
+  OutputFault ModesFault = {0, 0, 0};  // the same for setting the key modes
 };
 
 // The one POSIX record of the program.

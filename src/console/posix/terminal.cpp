@@ -30,8 +30,68 @@ bool KeyTerminal() {
   return isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modes) == 0;
 }
 
-void EnterRawMode() {
-  if (tcgetattr(STDIN_FILENO, &Posix.KeptModes) != 0) return;
+namespace {
+
+// The bits raw mode changes, which a terminal must show as asked: tcsetattr
+// succeeds when it made any one of the changes.
+constexpr tcflag_t RawInputBits = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON;
+constexpr tcflag_t RawLocalBits = ECHO | ECHONL | ICANON | IEXTEN;
+constexpr tcflag_t RawControlBits = CSIZE | PARENB;
+
+// Sets the modes, going on after a signal's interruption, and reads them back.
+// Safe in a signal handler; errno says why when it fails.
+bool SetModes(const struct termios& modes) {
+  int set;
+  for (;;) {
+    OutputFault& fault = Posix.ModesFault;
+    if (fault.Nth != 0 && ++fault.Count == fault.Nth) {
+      fault.Nth = 0;
+      errno = fault.Error;
+      set = -1;
+    } else {
+      set = tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
+    if (set == 0 || errno != EINTR) break;
+  }
+  struct termios now;
+  int got = set;
+  if (set == 0) {
+    while ((got = tcgetattr(STDIN_FILENO, &now)) != 0 && errno == EINTR) {
+    }
+  }
+  if (got != 0) return false;
+  if ((now.c_iflag & RawInputBits) != (modes.c_iflag & RawInputBits) ||
+      (now.c_lflag & RawLocalBits) != (modes.c_lflag & RawLocalBits) ||
+      (now.c_cflag & RawControlBits) != (modes.c_cflag & RawControlBits) ||
+      ((modes.c_lflag & ICANON) == 0 &&
+       (now.c_cc[VMIN] != modes.c_cc[VMIN] || now.c_cc[VTIME] != modes.c_cc[VTIME]))) {
+    errno = EINVAL;
+    return false;
+  }
+  return true;
+}
+
+// The system's reason for an errno value, lower-case as the programs' lines have it.
+void StoreReason(char (&reason)[128], const char* before, int err) {
+  std::snprintf(reason, sizeof reason, "%s%s", before, std::strerror(err));
+  const size_t at = std::strlen(before);
+  if (reason[at] >= 'A' && reason[at] <= 'Z') reason[at] = static_cast<char>(reason[at] - 'A' + 'a');
+}
+
+}  // namespace
+
+void InjectKeyModesFault(int nth, int error) { Posix.ModesFault = {nth, error, 0}; }
+
+const char KeyModesRepair[] = "type stty sane and press Ctrl-J to put them right";
+
+bool EnterRawMode(char (&reason)[128]) {
+  int got;
+  while ((got = tcgetattr(STDIN_FILENO, &Posix.KeptModes)) != 0 && errno == EINTR) {
+  }
+  if (got != 0) {
+    StoreReason(reason, "reading its modes: ", errno);
+    return false;
+  }
   // Like cfmakeraw, but ISIG stays so Ctrl-C, Ctrl-Z and Ctrl-\ still send
   // their signals, and output processing stays as it was.
   struct termios raw = Posix.KeptModes;
@@ -43,11 +103,23 @@ void EnterRawMode() {
   raw.c_cc[VTIME] = 0;
   // Both modes are in place before the undo list shows the step to a crash handler.
   Posix.RawModes = raw;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  if (!SetModes(raw)) {
+    const int err = errno;
+    StoreReason(reason, "", err);
+    if (err == EINVAL) std::snprintf(reason, sizeof reason, "it kept some of its modes");
+    SetModes(Posix.KeptModes);
+    return false;
+  }
   PushUndoKeyModes();
+  return true;
 }
 
-void ApplyKeyModes(bool raw) { tcsetattr(STDIN_FILENO, TCSANOW, raw ? &Posix.RawModes : &Posix.KeptModes); }
+bool ApplyKeyModes(bool raw) {
+  const int saved = errno;
+  const bool set = SetModes(raw ? Posix.RawModes : Posix.KeptModes);
+  errno = saved;
+  return set;
+}
 
 void WriteAtCrash(const char* bytes, size_t count) {
   ssize_t ignored = write(STDOUT_FILENO, bytes, count);

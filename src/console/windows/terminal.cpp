@@ -2,6 +2,8 @@
 // escape sequences (virtual-terminal processing, Windows 10 and later), its
 // input modes for raw keys, and its output mode and code pages while the
 // console is open, each kept to be put back at every end.
+#include <cstdio>
+
 #include "windowsstate.h"
 
 namespace {
@@ -47,21 +49,48 @@ bool UsableTerminal() {
 
 bool KeyTerminal() { return IsConsoleHandle(StandardInput()); }
 
-void EnterRawMode() {
+const char KeyModesRepair[] = "close the console window and open a new one";
+
+void InjectKeyModesFault(int nth, int error) { Windows.ModesFault = {nth, error, 0}; }
+
+namespace {
+
+// SetConsoleMode through the fault seam.
+bool SetInputMode(HANDLE input, DWORD mode) {
+  OutputFault& fault = Windows.ModesFault;
+  if (fault.Nth != 0 && ++fault.Count == fault.Nth) {
+    fault.Nth = 0;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  return SetConsoleMode(input, mode) != 0;
+}
+
+}  // namespace
+
+bool EnterRawMode(char (&reason)[128]) {
   const HANDLE input = StandardInput();
-  if (!GetConsoleMode(input, &Windows.KeptInputMode)) return;
+  if (!GetConsoleMode(input, &Windows.KeptInputMode)) {
+    std::snprintf(reason, sizeof reason, "reading its modes: error %lu", GetLastError());
+    return false;
+  }
   // Both modes are in place before the undo list shows the step to a crash handler.
   Windows.RawInputMode = RawModeOf(Windows.KeptInputMode);
-  SetConsoleMode(input, Windows.RawInputMode);
+  if (!SetInputMode(input, Windows.RawInputMode)) {
+    std::snprintf(reason, sizeof reason, "error %lu", GetLastError());
+    SetConsoleMode(input, Windows.KeptInputMode);
+    return false;
+  }
   PushUndoKeyModes();
+  return true;
 }
 
 // Putting back the modes kept also needs ENABLE_EXTENDED_FLAGS for quick edit
 // to come back; a console that had none keeps none.
-void ApplyKeyModes(bool raw) {
+bool ApplyKeyModes(bool raw) {
   DWORD mode = raw ? Windows.RawInputMode : Windows.KeptInputMode;
   if (!raw && (mode & ENABLE_QUICK_EDIT_MODE) != 0) mode |= ENABLE_EXTENDED_FLAGS;
-  SetConsoleMode(StandardInput(), mode);
+  return SetInputMode(StandardInput(), mode);
 }
 
 void WriteAtCrash(const char* bytes, size_t count) { WriteUtf8ToHandle(StandardOutput(), bytes, count); }

@@ -59,6 +59,7 @@ struct WindowsConsoleState {
   DWORD RawInputMode = 0;
   KeptConsoleModes Output = {false, 0, 0, 0};
   OutputFault Fault = {0, 0, 0};
+  OutputFault ModesFault = {0, 0, 0};  // the same for setting the key modes
 };
 
 // The one Windows record of the program.

@@ -24,7 +24,6 @@ enum HostCall {
   CallLookup,       // lstat and readdir of a name's lookup
   CallRemoveOwn,    // unlinking this run's own temporary
   CallRemoveDead,   // unlinking a temporary a killed run left
-  CallRewrite,      // opening MUSTERLY.CFG to write the settings over it
   CallLock,         // taking a lock on MUSTERLY.CFG
   HostCallCount,
 };
@@ -43,11 +42,13 @@ struct DestructiveCall {
 constexpr DestructiveCall DestructiveCalls[] = {
     {CallRename, "renameat", "the list file (ListPath + OutputFile)",
      "musterly replaces it whole with the new list it has just written and flushed"},
+    {CallRename, "renameat", "MUSTERLY.CFG",
+     "the sysop saved the settings with Q: a whole new file, the new record and the old file's bytes past it, "
+     "written and flushed under the old file's lock"},
     {CallRemoveOwn, "unlinkat", "this run's own marked temporary",
      "a run that ends before its commit, or a new MUSTERLY.CFG once linked, leaves nothing behind"},
     {CallRemoveDead, "unlinkat", "a marked temporary of the same target, owned by the caller, unlocked",
      "a run that was killed left it; the lock shows no run holds it"},
-    {CallRewrite, "pwrite", "the first 87 bytes of MUSTERLY.CFG", "the sysop saved the settings with Q"},
 };
 
 // Arms one fault: the nth call (1-based) of that kind first raises signal
@@ -59,6 +60,9 @@ void AddFault(HostCall call, int nth, int error, int signal);
 // Disarms every fault and resets the call counts.
 void ClearFault();
 extern bool FaultArmed;
+// Called when an armed fault comes due, before its signal and its error: a
+// test holds the call there while another process acts.
+extern void (*FaultDueHook)();
 bool TakeFault(HostCall call);
 // True (with errno set) when the armed fault is due at this call.
 inline bool FaultDue(HostCall call) { return FaultArmed && TakeFault(call); }

@@ -122,11 +122,6 @@ IoResult WriteAt(HostFile& file, int64_t offset, const void* data, size_t count)
   return IoOk;
 }
 
-IoResult RewriteAt(HostFile& file, int64_t offset, const void* data, size_t count) {
-  if (FaultDue(CallRewrite)) return RecordFileFailure(file, DosErrorFromErrno(errno, false), "writing: %s", HostReason(errno));
-  return WriteAt(file, offset, data, count);
-}
-
 IoResult FileSize(HostFile& file, int64_t& size) {
   struct stat info;
   if (fstat(file.Fd, &info) != 0) return RecordFileFailure(file, DosReadFault, "%s", HostReason(errno));

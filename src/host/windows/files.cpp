@@ -235,11 +235,6 @@ IoResult WriteAt(HostFile& file, int64_t offset, const void* data, size_t count)
   return IoOk;
 }
 
-IoResult RewriteAt(HostFile& file, int64_t offset, const void* data, size_t count) {
-  if (FaultDue(CallRewrite)) return RecordFileFailure(file, DosErrorFromErrno(errno, false), "writing: %s", HostReason(errno));
-  return WriteAt(file, offset, data, count);
-}
-
 IoResult FileSize(HostFile& file, int64_t& size) {
   LARGE_INTEGER value;
   if (!GetFileSizeEx(HostHandle(file.Fd), &value)) {

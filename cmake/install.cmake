@@ -66,10 +66,13 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian-layout.cmake)
 string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" source_pattern "${CMAKE_SOURCE_DIR}")
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}")
-set(CPACK_SOURCE_IGNORE_FILES
+set(ignored
     "^${source_pattern}/\\.git(/|$)"
     "^${source_pattern}/build[^/]*(/|$)"
     "^${source_pattern}/demo(/|$)"
     "^${source_pattern}/\\.source-date-epoch$"
     "~$" "\\.swp$")
+# CPack reads the patterns back from a file it writes as CMake code, where a
+# backslash escapes again: each is written twice to arrive once.
+string(REPLACE "\\" "\\\\" CPACK_SOURCE_IGNORE_FILES "${ignored}")
 include(CPack)

@@ -2,8 +2,9 @@
 # Installed: the four programs into bin, their manual pages into man1, their
 # bash completion where bash-completion looks (share/bash-completion/completions,
 # one file under each program's name), the README, LICENSE and CHANGELOG into
-# the doc folder, and the examples for unattended runs (cron lines, systemd
-# service, timer and path unit) into the doc folder's examples.
+# the doc folder, and the examples for unattended runs (cron lines, the user's
+# systemd service, timer and path unit, the system service and timer for a
+# board's own user) into the doc folder's examples.
 include(GNUInstallDirs)
 
 install(TARGETS musterly musterly-config musterly-view musterly-sample RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -11,6 +12,7 @@ install(FILES man/musterly.1 man/musterly-config.1 man/musterly-view.1 man/muste
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE CHANGELOG DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/musterly.cron examples/musterly.service examples/musterly.timer examples/musterly.path
+              examples/musterly@.service examples/musterly@.timer
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 foreach(program musterly musterly-config musterly-view musterly-sample)
   install(FILES completions/musterly DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})

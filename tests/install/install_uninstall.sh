@@ -18,7 +18,7 @@ for program in musterly musterly-config musterly-view musterly-sample; do
   expected+=("bin/$program" "share/man/man1/$program.1" "share/bash-completion/completions/$program")
 done
 expected+=(share/doc/musterly/README.md share/doc/musterly/LICENSE share/doc/musterly/CHANGELOG)
-for example in musterly.cron musterly.service musterly.timer musterly.path; do
+for example in musterly.cron musterly.service musterly.timer musterly.path musterly@.service musterly@.timer; do
   expected+=("share/doc/musterly/examples/$example")
   cmp -s "$SOURCE/examples/$example" "$root/usr/local/share/doc/musterly/examples/$example" || fail "$example is not installed as it is"
 done

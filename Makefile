@@ -111,8 +111,9 @@ dist:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cd $(BUILD) && $(EPOCH) cpack --config CPackSourceConfig.cmake
 
-# The README's pictures, docs/list.png and docs/editor.png, made anew from the
-# sample board (needs tmux, perl and chromium).
+# The README's pictures, docs/list.png, docs/list-end.png and docs/editor.png:
+# whole 80x25 screens of the programs on the sample board, drawn with the VGA
+# console font (needs tmux, perl and console-setup-linux).
 pictures: build
 	bash tools/make-pictures $(BUILD) docs
 

@@ -97,7 +97,8 @@ DEB_OPTIONS = DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$(JOBS)"
 debian-copy = @command -v dpkg-buildpackage >/dev/null && command -v dh >/dev/null || \
 	  { echo "make: the Debian packages need dpkg-buildpackage and debhelper: apt-get install --no-install-recommends build-essential debhelper cmake" >&2; exit 1; }; \
 	rm -rf $(1) && mkdir -p $(1)/musterly-$(VERSION) && \
-	tar -c --exclude-vcs --exclude='./build*' --exclude='./$(BUILD)' --exclude='./$(CROSS_BUILD)' --exclude=./demo --exclude='./obj-*' . | \
+	tar -c --exclude-vcs --exclude='./build*' --exclude='./$(BUILD)' --exclude='./$(CROSS_BUILD)' --exclude=./demo \
+	  --exclude='./obj-*' --exclude=./.source-date-epoch . | \
 	  tar -x -C $(1)/musterly-$(VERSION)
 
 package:

@@ -1,12 +1,13 @@
 # Front door: `make demo` builds the four programs (not the tests) and runs
 # musterly on the sample board; `make test` installs what the tests need
 # (tools/install-test-deps) and runs every test, plain and under the
-# sanitizers. `make install`, `make uninstall`, `make package` (the .deb) and
-# `make dist` (the source tarball) need nothing but the compiler, CMake and
-# make. `make install` and `make uninstall` build nothing as root: run as root
-# in a source folder another user owns, they have that user build first. A
-# build folder configured for another source folder (the tree was moved or
-# copied) is configured anew. `make test-fallbacks`
+# sanitizers. `make install`, `make uninstall` and `make dist` (the source
+# tarball) need nothing but the compiler, CMake and make; `make package` (the
+# .deb, made from debian/) needs Debian's packaging tools as well. `make
+# install` and `make uninstall` build nothing as root: run as root in a source
+# folder another user owns, they have that user build first. A build folder
+# configured for another source folder (the tree was moved or copied) is
+# configured anew. `make test-fallbacks`
 # runs every test with each Linux-only call's portable fallback taken (the
 # roads of macOS and the BSDs). `make cross` tests on aarch64, armhf and
 # s390x under qemu-user; `make packages` writes the .debs for arm64 and
@@ -119,9 +120,28 @@ install: built
 uninstall: built
 	bash tools/uninstall "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
-# The Debian package, written into $(BUILD)/.
-package: build
-	cd $(BUILD) && $(EPOCH) cpack -G DEB
+# The Debian packages are made as Debian makes them, by dpkg-buildpackage from
+# debian/ (needs build-essential, debhelper and CMake), in a copy of the tree
+# without build folders or the demo, $(BUILD)/debian/musterly-VERSION, so that
+# the tree stays as it is. `make package` writes the source package
+# (musterly_VERSION.dsc and .tar.xz) and the .deb for this machine
+# (musterly_VERSION_ARCH.deb), with their .buildinfo and .changes, into
+# $(BUILD)/. The tests are left to `make test` (nocheck);
+# `dpkg-buildpackage -us -uc` in a clone runs them as well.
+VERSION := $(shell bash tools/build-facts version)
+DEB_OPTIONS = DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$(JOBS)"
+# debian-copy DIR: the tree, as a source package holds it, into DIR/musterly-VERSION.
+debian-copy = @command -v dpkg-buildpackage >/dev/null && command -v dh >/dev/null || \
+	  { echo "make: the Debian packages need dpkg-buildpackage and debhelper: apt-get install --no-install-recommends build-essential debhelper cmake" >&2; exit 1; }; \
+	rm -rf $(1) && mkdir -p $(1)/musterly-$(VERSION) && \
+	tar -c --exclude-vcs --exclude='./build*' --exclude='./$(BUILD)' --exclude='./$(CROSS_BUILD)' --exclude=./demo \
+	  --exclude='./obj-*' --exclude=./.source-date-epoch . | \
+	  tar -x -C $(1)/musterly-$(VERSION)
+
+package:
+	$(call debian-copy,$(BUILD)/debian)
+	cd $(BUILD)/debian/musterly-$(VERSION) && $(DEB_OPTIONS) dpkg-buildpackage -us -uc -Pnocheck
+	cp $(BUILD)/debian/musterly_$(VERSION)* $(BUILD)/
 
 # The source tarball $(BUILD)/musterly-VERSION.tar.gz: the source tree without
 # build folders, the demo or version control.
@@ -130,24 +150,27 @@ dist:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cd $(BUILD) && $(EPOCH) cpack --config CPackSourceConfig.cmake
 
-# The README's pictures, docs/list.png and docs/editor.png, made anew from the
-# sample board (needs tmux, perl and chromium).
+# The README's pictures, docs/list.png, docs/list-end.png and docs/editor.png:
+# whole 80x25 screens of the programs on the sample board, drawn with the VGA
+# console font (needs tmux, perl and console-setup-linux).
 pictures: build
 	bash tools/make-pictures $(BUILD) docs
 
-# The .deb for this machine and, cross-built, for 64-bit and 32-bit ARM:
-# $(BUILD)/musterly_VERSION_ARCH.deb for each (needs dpkg-dev and the cross
-# compilers g++-aarch64-linux-gnu and g++-arm-linux-gnueabihf).
+# The .deb for this machine and, cross-built by dpkg-buildpackage -a with
+# Debian's cross compilers, for 64-bit and 32-bit ARM:
+# $(BUILD)/musterly_VERSION_ARCH.deb with its .buildinfo and .changes for each
+# (needs g++-aarch64-linux-gnu and g++-arm-linux-gnueabihf besides what
+# `make package` needs).
 PACKAGE_TARGETS ?= aarch64 armhf
+triple = $(shell bash tools/build-facts triple $(1))
+debian_arch = $(shell bash tools/build-facts debian-arch $(1))
 packages: package $(addprefix package-,$(PACKAGE_TARGETS))
 
 package-%:
-	$(call fresh,$(CROSS_BUILD)/$*/package)
-	$(CMAKE) -S . -B $(CROSS_BUILD)/$*/package -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/$(shell bash tools/build-facts triple $*).cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DMUSTERLY_BENCH=OFF
-	$(CMAKE) --build $(CROSS_BUILD)/$*/package -j$(JOBS)
-	cd $(CROSS_BUILD)/$*/package && rm -f musterly_*.deb && $(EPOCH) cpack -G DEB
-	cp $(CROSS_BUILD)/$*/package/musterly_*.deb $(BUILD)/
+	$(call debian-copy,$(CROSS_BUILD)/$*/debian)
+	cd $(CROSS_BUILD)/$*/debian/musterly-$(VERSION) && CC=$(call triple,$*)-gcc CXX=$(call triple,$*)-g++ $(DEB_OPTIONS) \
+	  dpkg-buildpackage -us -uc -b -a$(call debian_arch,$*) -Pnocheck
+	mkdir -p $(BUILD) && cp $(CROSS_BUILD)/$*/debian/musterly_$(VERSION)_$(call debian_arch,$*).* $(BUILD)/
 
 # The Windows package $(WIN_BUILD)/musterly-VERSION-win64.zip: the four
 # programs built as .ci/windows builds them (Debian's mingw-w64, linked

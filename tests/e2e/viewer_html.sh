@@ -4,6 +4,9 @@
 # column titles' yellow cell is yellow on black, the separator is one
 # unbroken line, and nothing reaches past the 80th column (so a window 80
 # columns wide needs no horizontal scroll). Skipped when chromium is missing.
+# Where chromium cannot start its sandbox (as root, or in a container or
+# chroot without user namespaces: "No usable sandbox!") it runs as containers
+# run it, without the sandbox: the page is this test's own local file.
 # usage: viewer_html.sh MUSTERLY_VIEW MUSTERLY MUSTERLY_SAMPLE
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -22,12 +25,20 @@ cd "$WORK/board"
 "$GENERATOR" >/dev/null
 "$VIEW" --html > "$WORK/page.html"
 
+flags=(--headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update
+       --disable-sync --hide-scrollbars)
+if [ "$(id -u)" = 0 ]; then
+  flags+=(--no-sandbox)
+elif ! timeout 60 "$BROWSER" "${flags[@]}" "--user-data-dir=$WORK/profile-probe" --dump-dom about:blank \
+       >/dev/null 2>"$WORK/probe.log"; then
+  grep -q "No usable sandbox" "$WORK/probe.log" || fail "chromium does not start: $(tail -3 "$WORK/probe.log")"
+  echo "chromium has no usable sandbox here: run without it"
+  flags+=(--no-sandbox)
+fi
 browse() {
-  local flags=(--headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update
-               --disable-sync --hide-scrollbars "--user-data-dir=$WORK/profile-$1")
-  [ "$(id -u)" != 0 ] || flags+=(--no-sandbox)
+  local profile=$1
   shift
-  timeout 60 "$BROWSER" "${flags[@]}" "$@" "file://$WORK/page.html" 2>>"$WORK/browser.log"
+  timeout 60 "$BROWSER" "${flags[@]}" "--user-data-dir=$WORK/profile-$profile" "$@" "file://$WORK/page.html" 2>>"$WORK/browser.log"
 }
 browse dom --dump-dom > "$WORK/dom.html" || fail "chromium --dump-dom failed: $(tail -3 "$WORK/browser.log")"
 grep -qF 'Complete Listing of Users on </span><span class="f15">The Sample Board' "$WORK/dom.html" || fail "the heading is not in the page"

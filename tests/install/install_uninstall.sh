@@ -34,7 +34,7 @@ expect_eq "$(cat "$root/usr/local/share/doc/musterly/folders-made-by-install")" 
 bash "$SOURCE/tools/install" "$BUILD" /usr/local "$root" >/dev/null
 expect_eq "$(cat "$root/usr/local/share/doc/musterly/folders-made-by-install")" "$made" "the record after a second installation"
 expected+=(share/doc/musterly/folders-made-by-install)
-for example in musterly.cron musterly.service musterly.timer musterly.path; do
+for example in musterly.cron musterly.service musterly.timer musterly.path musterly@.service musterly@.timer; do
   expected+=("share/doc/musterly/examples/$example")
   cmp -s "$SOURCE/examples/$example" "$root/usr/local/share/doc/musterly/examples/$example" || fail "$example is not installed as it is"
 done

@@ -203,13 +203,17 @@ void ShowPath(const char* relative, char (&shown)[2048]) {
   QuotePath(path, shown, sizeof shown);
 }
 
+// The exit code of a board that could not be written (a refused command line
+// or folder is ArgumentExitCode).
+constexpr int WriteFailedExitCode = 1;
+
 // A file of the board (a path inside DIR) could not be made or written.
 [[noreturn]] void Fail(const char* relative) {
   const int err = errno;
   char shown[2048];
   ShowPath(relative, shown);
   std::fprintf(stderr, "musterly-sample: cannot write %s: %s\n", shown, std::strerror(err));
-  std::exit(1);
+  std::exit(WriteFailedExitCode);
 }
 
 // A folder of the board (DIR itself for "") could not be made or entered.
@@ -218,7 +222,7 @@ void ShowPath(const char* relative, char (&shown)[2048]) {
   char shown[2048];
   ShowPath(relative, shown);
   std::fprintf(stderr, "musterly-sample: cannot make or enter the folder %s: %s\n", shown, std::strerror(err));
-  std::exit(1);
+  std::exit(WriteFailedExitCode);
 }
 
 // A folder of the board that is a link: whatever it leads to is not the
@@ -230,7 +234,7 @@ void ShowPath(const char* relative, char (&shown)[2048]) {
                "musterly-sample: %s is a symbolic link: nothing written (the board's folders are written only as "
                "folders of their own, never through a link)\n",
                shown);
-  std::exit(2);
+  std::exit(ArgumentExitCode);
 }
 
 // Opens the folder name inside parent (its path inside DIR: relative) the way
@@ -323,7 +327,7 @@ void FindCaseless(int folder, const char* name, CaselessMatches& matches) {
 // any DATA folder.
 bool FindBoardFileIn(int board, const char* prefix, char (&found)[1024]) {
   CaselessMatches matches;
-  for (const char* name : {"MUSTERLY.CFG", "CONFIG.TG"}) {
+  for (const char* name : {SettingsFileName, "CONFIG.TG"}) {
     if (Sample.Drive && name[0] == 'M') continue;
     FindCaseless(board, name, matches);
     if (matches.Count > 0) {
@@ -469,7 +473,31 @@ const ProgramText Program = {
 // A wrong command line: one line on standard error, exit status 2.
 [[noreturn]] void Refuse(const char* reason) {
   std::fprintf(stderr, "musterly-sample: %s (see 'musterly-sample --help')\n", reason);
-  std::exit(2);
+  std::exit(ArgumentExitCode);
+}
+
+// What the command line asks for: the options, then DIR and N.
+struct SampleArguments {
+  bool EdgeCases = false;
+  const char* Operands[2] = {};
+  int OperandCount = 0;
+};
+
+bool TakeSampleArgument(void* context, const char* argument, ArgumentKind kind) {
+  SampleArguments& arguments = *static_cast<SampleArguments*>(context);
+  if (kind == ArgumentKind::Operand) {
+    if (arguments.OperandCount == 2) return false;
+    arguments.Operands[arguments.OperandCount++] = argument;
+  } else if (std::strcmp(argument, "--force") == 0) {
+    Sample.Force = true;
+  } else if (std::strcmp(argument, "--edge-cases") == 0) {
+    arguments.EdgeCases = true;
+  } else if (std::strcmp(argument, "--drive") == 0) {
+    Sample.Drive = true;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // Says which file was written, as the system shows its path.
@@ -486,35 +514,11 @@ int main(int argc, char** argv) {
   // A file size limit or a closed standard output is a failed write, never an
   // end that leaves a file half-written.
   TakeWriteSignalsAsFailures();
-  // A file size limit or a closed standard output is a failed write, never an
-  // end that leaves a file half-written.
-  TakeWriteSignalsAsFailures();
-  bool edgeCases = false;
-  bool options = true;
-  const char* operands[2] = {};
-  int operandCount = 0;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    const ArgumentKind kind = options ? ClassifyArgument(arg) : ArgumentKind::Operand;
-    if (kind == ArgumentKind::Help || kind == ArgumentKind::Version) return AnswerArgument(Program, kind, arg);
-    if (kind == ArgumentKind::Unknown) {
-      if (std::strcmp(arg, "--force") == 0) {
-        Sample.Force = true;
-      } else if (std::strcmp(arg, "--edge-cases") == 0) {
-        edgeCases = true;
-      } else if (std::strcmp(arg, "--drive") == 0) {
-        Sample.Drive = true;
-      } else if (std::strcmp(arg, "--") == 0) {
-        options = false;
-      } else {
-        return AnswerArgument(Program, kind, arg);
-      }
-    } else if (operandCount < 2) {
-      operands[operandCount++] = arg;
-    } else {
-      return AnswerArgument(Program, kind, arg);
-    }
-  }
+  SampleArguments arguments;
+  if (int code = ReadArguments(Program, argc, argv, TakeSampleArgument, &arguments); code >= 0) return code;
+  const bool edgeCases = arguments.EdgeCases;
+  const char* const* operands = arguments.Operands;
+  const int operandCount = arguments.OperandCount;
   if (operandCount == 0) Refuse("no DIR given");
   long generated = -1;
   if (operandCount == 2) {
@@ -542,7 +546,7 @@ int main(int argc, char** argv) {
     char shown[2048];
     ShowPath(found, shown);
     std::fprintf(stderr, "musterly-sample: %s is there already: nothing written (--force replaces it)\n", shown);
-    return 2;
+    return ArgumentExitCode;
   }
 
   MakeBoardFolders(dir);
@@ -553,8 +557,8 @@ int main(int argc, char** argv) {
     std::memset(&settings, 0, sizeof settings);
     ResetToDefaults(settings);
     StoreText(settings.ConfigPath, ".\\");  // CONFIG.TG lies in the folder musterly runs in
-    WriteWholeFile(Sample.Root, "MUSTERLY.CFG", "MUSTERLY.CFG", &settings, sizeof settings);
-    Report("MUSTERLY.CFG", "the default settings, CONFIG.TG in this folder");
+    WriteWholeFile(Sample.Root, SettingsFileName, SettingsFileName, &settings, sizeof settings);
+    Report(SettingsFileName, "the default settings, CONFIG.TG in this folder");
   }
 
   // The board's own paths: relative to the folder musterly runs in, or on drive C:.

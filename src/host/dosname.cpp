@@ -118,10 +118,7 @@ IoResult FailAt(const Lookup& lookup, DosError error, char (&hostPath)[HostPathC
 
 IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity],
                  bool record) {
-  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
-  // A DOS name ends at its first zero byte, as the DOS file services see it.
-  const void* zero = std::memchr(dosName, '\0', dosLength);
-  if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
+  dosLength = CutDosName(dosName, dosLength);
   Lookup lookup = {dosName, dosLength, record, 0, 0, 0};
 
   size_t length = 0;
@@ -228,11 +225,22 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
 
 }  // namespace
 
+size_t CutDosName(const char* dosName, size_t dosLength) {
+  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
+  const void* zero = std::memchr(dosName, '\0', dosLength);
+  return zero == nullptr ? dosLength : static_cast<size_t>(static_cast<const char*>(zero) - dosName);
+}
+
 IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity]) {
   return MapName(dosName, dosLength, forCreate, hostPath, true);
 }
 
 bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity) {
   char path[HostPathCapacity];
-  return !Failed(MapName(dosName, dosLength, false, path, false)) && IdentifyPath(path, identity);
+  if (Failed(MapName(dosName, dosLength, false, path, false))) return false;
+  EntryFacts facts;
+  SysError error;
+  if (!SysLookAtPath(path, true, facts, error) || !facts.Identified) return false;
+  identity = facts.Identity;
+  return true;
 }

@@ -79,9 +79,7 @@ void ExplainFailure() { LastFailure.Explain = true; }
 
 IoResult RecordFailure(DosError error, const char* dosName, size_t dosLength, const char* hostPath,
                        const char* reason, ...) {
-  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
-  const void* zero = std::memchr(dosName, '\0', dosLength);
-  if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
+  dosLength = CutDosName(dosName, dosLength);
   // The name may be the record's own (a file's failure recorded again).
   std::memmove(LastFailure.DosName, dosName, dosLength);
   LastFailure.DosName[dosLength] = '\0';
@@ -119,9 +117,7 @@ IoResult RecordFileFailure(const HostFile& file, DosError error, const char* rea
 }
 
 void NameFile(HostFile& file, const char* dosName, size_t dosLength) {
-  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
-  const void* zero = std::memchr(dosName, '\0', dosLength);
-  if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
+  dosLength = CutDosName(dosName, dosLength);
   std::memcpy(file.DosName, dosName, dosLength);
   file.DosName[dosLength] = '\0';
   file.Path[0] = '\0';

@@ -43,6 +43,15 @@ constexpr IoResult AtPlace(IoResult result, uint32_t place) {
 constexpr size_t DosNameLimit = 79;
 // Capacity of a mapped host path, terminating zero included.
 constexpr size_t HostPathCapacity = 4096;
+// The separator between a host path's components.
+#if defined(_WIN32)
+constexpr char HostSeparator = '\\';
+#else
+constexpr char HostSeparator = '/';
+#endif
+// The length of a DOS name as the host takes it: cut to DosNameLimit, and
+// ended at its first zero byte, as the DOS file services see it.
+size_t CutDosName(const char* dosName, size_t dosLength);
 
 // Maps an errno value onto the DOS error number of an open (missingIsPath:
 // a missing component above the last one is "path not found"). A full disk or
@@ -162,9 +171,16 @@ bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity)
 // DOS name's bytes beyond ASCII must be UTF-8 too.
 IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity]);
 
+// What the system keeps of an open file or folder (a descriptor, a handle):
+// opaque to everything above the host's platform folder, which alone reads it.
+struct SystemHandle {
+  alignas(8) unsigned char Bytes[8] = {};
+  bool Open = false;
+};
+
 // An open host file, with the names it was opened by for the failure record.
 struct HostFile {
-  int Fd = -1;  // the descriptor; on Windows the handle, as its 32-bit value (HandleToLong)
+  SystemHandle Handle;
   FileIdentity Identity = {};  // of the file opened, taken when it was opened
   char DosName[DosNameLimit + 1] = {};
   char Path[HostPathCapacity] = {};
@@ -277,15 +293,16 @@ void CloseReadBuffer(ReadBuffer& buffer);
 // reading and deleting, while the run lives; one that nobody holds open is
 // left from a run that died.
 struct ReplaceFile {
-  HostFile File;     // its Path: the final target, symbolic links followed
-  int HoldFd = -1;   // a second descriptor (handle) that keeps the lock while File closes
-  int DirFd = -1;    // the target's folder (POSIX)
-  bool Named = false;  // the new file has a temporary name in the folder
+  HostFile File;        // its Path: the final target, symbolic links followed
+  SystemHandle Folder;  // the target's folder, held while the new file is made in it
+  SystemHandle Hold;    // a second handle that keeps the new file marked live while File closes
+  bool Named = false;   // the new file has a temporary name in the folder
+  char FolderPath[HostPathCapacity] = {};  // the target's folder
   char TargetName[256] = {};               // its name in its folder
   char TempName[256] = {};                 // the temporary name, when Named
-  unsigned Mode = 0666;   // permission bits the finished file gets (Windows: the old file's attributes, 0 none)
-  long Owner = -1;        // owner and group it gets (-1: as created; always on Windows)
-  long Group = -1;
+  // What the finished file takes over from the old one (its permissions,
+  // owner and group, or its attributes): the platform's own, opaque here.
+  alignas(8) unsigned char Marks[16] = {};
   size_t Count = 0;       // bytes waiting in Data
   int64_t Written = 0;    // bytes already in the file
   alignas(4096) uint8_t Data[1 << 16];  // page-aligned, as the read buffer

@@ -2,6 +2,7 @@
 // explicitly cost no system call while they fall in the buffer.
 #include "host.h"
 #include "internal/platform.h"
+#include "internal/reading.h"
 
 namespace {
 

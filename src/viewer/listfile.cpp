@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "list.h"
-#include "pathrules.h"
 #include "settings.h"
 #include "viewer.h"
 #include "viewerplatform.h"
@@ -124,8 +123,7 @@ bool FindListFile(ListSource& source, FailureText& line) {
     return FailLookup(result, name, length, line);
   }
   // The name as the host took it: cut to a DOS name's length, ended at a zero byte.
-  size_t kept = 0;
-  while (kept < length && kept < DosNameLimit && name[kept] != '\0') ++kept;
+  const size_t kept = CutDosName(name, length);
   std::memcpy(source.DosName, name, kept);
   source.DosName[kept] = '\0';
   std::snprintf(source.Shown, sizeof source.Shown, "%s", BaseName(source.Path));

@@ -9,8 +9,24 @@
 #include "host.h"
 #include "viewerplatform.h"
 
-// windows.h as the host takes it in, after the host's face.
-#include "hostwindows.h"
+// windows.h after the host's face, whose ReplaceFile macro would rename the
+// host's record of that name.
+#include "host.h"
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef ReplaceFile
+
+// Room for a path in UTF-16, terminating zero included.
+constexpr size_t WidePathCapacity = HostPathCapacity;
+// The UTF-8 text as UTF-16; false when it does not fit or is no UTF-8.
+inline bool ToWide(const char* text, wchar_t (&wide)[WidePathCapacity]) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, WidePathCapacity) > 0;
+}
 
 // A kernel handle fits in 32 bits on 64-bit Windows too (Windows keeps them
 // so for 32-bit programs to share them), so the seam's int carries it;

@@ -2,9 +2,8 @@
 // the drive links, the system's own) and case-insensitive lookup of every
 // component.
 #include "host.h"
-#include "internal/drives.h"
-#include "internal/letters.h"
-#include "internal/platform.h"
+#include "drives.h"
+#include "platform.h"
 
 #include <cstring>
 
@@ -65,7 +64,7 @@ IoResult Fail(const Lookup& lookup, DosError error, const char* hostPath, const 
   const IoResult result = RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath,
                                         "%s (no link named %c: in %s)", reason, lookup.Drive, folder);
   HintFailure("make the link %c: in %s to the folder that holds drive %c (ln -s FOLDER %c:)", lookup.Drive, folder,
-              lookup.Drive - 'a' + 'A', lookup.Drive);
+              UpperAscii(lookup.Drive), lookup.Drive);
   return result;
 }
 
@@ -126,7 +125,7 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
   size_t at = 0;
   bool rooted = false;
   if (dosLength >= 2 && dosName[1] == ':' &&
-      ((dosName[0] >= 'a' && dosName[0] <= 'z') || (dosName[0] >= 'A' && dosName[0] <= 'Z'))) {
+      IsAsciiLetter(dosName[0])) {
     const char letter = LowerAscii(dosName[0]);
     at = 2;
     // A drive letter is first what the mapping file makes of it, on every system.

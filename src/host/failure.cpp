@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "host.h"
-#include "internal/letters.h"
-#include "internal/platform.h"
+#include "platform.h"
 
 HostFailure LastFailure;
 
@@ -131,7 +130,7 @@ IoResult RecordShortRead(const HostFile& file, int64_t offset, size_t count, siz
 const char* HostReason(int err) {
   static char text[128];
   std::snprintf(text, sizeof text, "%s", std::strerror(err));
-  if (text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  text[0] = LowerAscii(text[0]);
   return text;
 }
 

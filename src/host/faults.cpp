@@ -2,8 +2,8 @@
 // Arming a fault routes that call's entries of the platform's table of
 // system calls through TakeFault; the fault taken, they go back to the system.
 #include "host.h"
-#include "internal/faults.h"
-#include "internal/platform.h"
+#include "faults.h"
+#include "platform.h"
 
 namespace {
 

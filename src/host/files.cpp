@@ -1,8 +1,8 @@
 // Opening, reading and writing host files with DOS error numbers, the same
 // rules on every system over the platform's one-step primitives.
 #include "host.h"
-#include "internal/platform.h"
-#include "internal/reading.h"
+#include "platform.h"
+#include "reading.h"
 
 namespace {
 

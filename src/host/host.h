@@ -39,6 +39,20 @@ constexpr IoResult AtPlace(IoResult result, uint32_t place) {
   return Failed(result) ? IoResult{result.Error, place} : result;
 }
 
+// Letter case as DOS names and keys have it: ASCII letters only, whatever
+// the host's locale; every other byte is its own case.
+constexpr char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr uint8_t UpperAscii(uint8_t c) { return static_cast<uint8_t>(UpperAscii(static_cast<char>(c))); }
+constexpr bool IsAsciiLetter(char c) { return LowerAscii(c) != UpperAscii(c); }
+// True when the text a is the first bLength bytes of b, without regard to case.
+inline bool SameIgnoringCase(const char* a, const char* b, size_t bLength) {
+  for (size_t i = 0; i < bLength; ++i) {
+    if (a[i] == '\0' || LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return a[bLength] == '\0';
+}
+
 // DOS file names are cut to this many characters before they are used.
 constexpr size_t DosNameLimit = 79;
 // Capacity of a mapped host path, terminating zero included.
@@ -363,7 +377,7 @@ size_t FormatRuntimeError(int number, uint32_t place, char (&text)[40]);
 [[noreturn]] void ReportRuntimeError(int number, uint32_t place);
 // Reports and ends when the result is a failure, at the place the caller named
 // in it or, for a host result, at the place given here.
-inline void CheckIo(IoResult result) {
+inline void EndIfFailed(IoResult result) {
   if (Failed(result)) ReportRuntimeError(result.Error, result.Place);
 }
-inline void CheckIo(IoResult result, uint32_t place) { CheckIo(AtPlace(result, place)); }
+inline void EndIfFailed(IoResult result, uint32_t place) { EndIfFailed(AtPlace(result, place)); }

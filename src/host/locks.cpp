@@ -2,7 +2,7 @@
 // MUSTERLY.CFG from reading a save in progress, tried again and again for
 // LockWaitLimit, a signal ending the wait at once.
 #include "host.h"
-#include "internal/platform.h"
+#include "platform.h"
 
 // Five seconds: far longer than any save holds its lock (one write of 87
 // bytes and a flush), and short enough that a run started by cron or a

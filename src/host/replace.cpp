@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "host.h"
-#include "internal/platform.h"
-#include "internal/replacing.h"
-#include "internal/temps.h"
+#include "platform.h"
+#include "replacing.h"
+#include "temps.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "host.h"
-#include "internal/platform.h"
-#include "internal/temps.h"
+#include "platform.h"
+#include "temps.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "host.h"
-#include "internal/platform.h"
+#include "platform.h"
 
 // The mark every temporary name carries: ".TARGET.musterly-tmp-XXXXXX". No
 // other program names its files so, and the sweep touches nothing without it.

@@ -11,8 +11,8 @@
 #include <type_traits>
 
 #include "host.h"
-#include "internal/faults.h"
-#include "internal/platform.h"
+#include "faults.h"
+#include "platform.h"
 
 namespace {
 

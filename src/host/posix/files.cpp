@@ -10,7 +10,7 @@
 
 #include "calls.h"
 #include "host.h"
-#include "internal/platform.h"
+#include "platform.h"
 #include "posixfiles.h"
 
 int DescriptorOf(const SystemHandle& handle) { return handle.Open ? LoadSlot<int>(handle.Bytes) : -1; }

@@ -8,8 +8,7 @@
 
 #include "calls.h"
 #include "host.h"
-#include "internal/letters.h"
-#include "internal/platform.h"
+#include "platform.h"
 
 namespace {
 

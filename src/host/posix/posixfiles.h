@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "host.h"
-#include "internal/platform.h"
+#include "platform.h"
 
 // The descriptor of an open handle (-1 when closed), and a descriptor taken into one.
 int DescriptorOf(const SystemHandle& handle);

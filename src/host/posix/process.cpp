@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "host.h"
-#include "internal/platform.h"
+#include "platform.h"
 
 void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSignal) {
   const int fd = stream == 2 ? STDERR_FILENO : STDOUT_FILENO;

@@ -15,7 +15,7 @@
 #include "calls.h"
 #include "crashsignals.h"
 #include "host.h"
-#include "internal/platform.h"
+#include "platform.h"
 #include "posixfiles.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "internal/faults.h"
+#include "faults.h"
 #include "windowsfiles.h"
 
 namespace {
@@ -185,7 +185,7 @@ const char* WindowsReason(DWORD error) {
     --end;
   }
   words[end] = '\0';
-  if (words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
+  words[0] = LowerAscii(words[0]);
   if (end == 0) {
     std::snprintf(text, sizeof text, "Windows error %lu", static_cast<unsigned long>(error));
   } else {

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "internal/letters.h"
 #include "windowsfiles.h"
 
 namespace {
@@ -105,7 +104,7 @@ DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, co
 }
 
 bool IsAbsolutePath(const char* path) {
-  const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
+  const bool drive = IsAsciiLetter(path[0]) && path[1] == ':' &&
                      (path[2] == '\\' || path[2] == '/');
   const bool share = (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
   return drive || share;

@@ -10,7 +10,7 @@
 // The host's face comes before windows.h, whose ReplaceFile macro would
 // rename the host's record of that name.
 #include "host.h"
-#include "internal/platform.h"
+#include "platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -67,6 +67,38 @@ constexpr char HostSeparator = '/';
 // ended at its first zero byte, as the DOS file services see it.
 size_t CutDosName(const char* dosName, size_t dosLength);
 
+// A failure of a call to the system, in the system's own number (errno; on
+// Windows GetLastError's). The host's calls and the other parts' platform
+// files that call the system themselves (the viewer's reading and output)
+// see failures so; the host alone maps them onto DOS numbers and words them.
+struct HostError {
+  uint32_t Code = 0;  // 0: no failure
+};
+// What the rules tell apart among the system's failures.
+enum class HostErrorKind {
+  Missing,       // no such file or folder
+  Exists,        // the name is taken
+  Interrupted,   // a signal came during the call
+  NoLinks,       // the file system offers no second name for a file (no links, no rename)
+  Denied,        // refused: no permission, a read-only file system
+  LocksNotKept,  // the file system keeps no locks
+  LockHeld,      // another program holds a lock that keeps this one out
+  TooLarge,      // more than the file or the caller's room may hold
+  ReaderGone,    // the reader of a pipe went away
+  NotOpen,       // the handle or descriptor is not open
+  NoMemory,      // the system has no memory left for it
+  DeviceFailed,  // the device failed (an input/output error)
+};
+// The failure of the system call just made.
+HostError LastHostError();
+// The system's number for a kind of failure (Missing .. DeviceFailed).
+HostError HostErrorOfKind(HostErrorKind kind);
+bool IsKind(HostError error, HostErrorKind kind);
+// The DOS error number of a failure (missingIsPath: a missing name is "path not found").
+DosError DosErrorOf(HostError error, bool missingIsPath);
+// The system's words for a failure (lower-case, no full stop).
+const char* ReasonOf(HostError error);
+
 // Maps an errno value onto the DOS error number of an open (missingIsPath:
 // a missing component above the last one is "path not found"). A full disk or
 // quota (ENOSPC, EDQUOT) and a file size limit (EFBIG) are write faults; a

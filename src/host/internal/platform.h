@@ -15,25 +15,9 @@
 #include "hostfaults.h"
 #include "pathrules.h"
 
-// A failed call, in the system's own number (errno; on Windows GetLastError's).
-struct SysError {
-  uint32_t Code = 0;
-};
-// What the shared rules tell apart among the system's failures.
-enum class SysErrorKind {
-  Missing,      // no such file or folder
-  Exists,       // the name is taken
-  Interrupted,  // a signal came during the call
-  NoLinks,      // the file system offers no second name for a file (no links, no rename)
-  Denied,       // refused: no permission, a read-only file system
-  LocksNotKept, // the file system keeps no locks
-  LockHeld,     // another program holds a lock that keeps this one out
-};
-bool IsKind(SysError error, SysErrorKind kind);
-// The DOS error number of a failure (missingIsPath: a missing name is "path not found").
-DosError DosErrorOf(SysError error, bool missingIsPath);
-// The system's words for a failure (lower-case, no full stop).
-const char* ReasonOf(SysError error);
+// A failed call of the platform's, and the kinds the rules tell apart.
+using SysError = HostError;
+using SysErrorKind = HostErrorKind;
 // The failure the system gives a name too long to be made.
 SysError NameTooLongError();
 

@@ -105,7 +105,25 @@ const char* FaultReason(int error) { return HostReason(error); }
 
 SysError SysErrorFrom(int err) { return SysError{static_cast<uint32_t>(err)}; }
 
-SysError LastSysError() { return SysErrorFrom(errno); }
+SysError LastHostError() { return SysErrorFrom(errno); }
+
+HostError HostErrorOfKind(HostErrorKind kind) {
+  switch (kind) {
+    case HostErrorKind::Missing: return SysErrorFrom(ENOENT);
+    case HostErrorKind::Exists: return SysErrorFrom(EEXIST);
+    case HostErrorKind::Interrupted: return SysErrorFrom(EINTR);
+    case HostErrorKind::NoLinks: return SysErrorFrom(EOPNOTSUPP);
+    case HostErrorKind::Denied: return SysErrorFrom(EACCES);
+    case HostErrorKind::LocksNotKept: return SysErrorFrom(ENOLCK);
+    case HostErrorKind::LockHeld: return SysErrorFrom(EAGAIN);
+    case HostErrorKind::TooLarge: return SysErrorFrom(EFBIG);
+    case HostErrorKind::ReaderGone: return SysErrorFrom(EPIPE);
+    case HostErrorKind::NotOpen: return SysErrorFrom(EBADF);
+    case HostErrorKind::NoMemory: return SysErrorFrom(ENOMEM);
+    case HostErrorKind::DeviceFailed: break;
+  }
+  return SysErrorFrom(EIO);
+}
 
 SysError NameTooLongError() { return SysErrorFrom(ENAMETOOLONG); }
 
@@ -119,6 +137,11 @@ bool IsKind(SysError error, SysErrorKind kind) {
     case SysErrorKind::Denied: return err == EACCES || err == EPERM || err == EROFS;
     case SysErrorKind::LocksNotKept: return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS;
     case SysErrorKind::LockHeld: return err == EAGAIN || err == EACCES;
+    case SysErrorKind::TooLarge: return err == EFBIG;
+    case SysErrorKind::ReaderGone: return err == EPIPE;
+    case SysErrorKind::NotOpen: return err == EBADF;
+    case SysErrorKind::NoMemory: return err == ENOMEM;
+    case SysErrorKind::DeviceFailed: return err == EIO;
   }
   return false;
 }

@@ -48,7 +48,6 @@ struct PosixCalls {
 // The table the primitives call through.
 extern PosixCalls Sys;
 
-// errno as the seam's SysError, and back.
-struct SysError;
-SysError LastSysError();
-SysError SysErrorFrom(int err);
+// An errno number as the seam's failure.
+struct HostError;
+HostError SysErrorFrom(int err);

@@ -39,7 +39,7 @@ bool SysOpen(const char* path, SysAccess access, SystemHandle& handle, SysError&
                     : access == SysAccess::ReadWrite ? O_RDWR
                                                      : O_RDWR | O_CREAT | O_EXCL;
   const int fd = Sys.Open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) error = LastSysError();
+  if (fd < 0) error = LastHostError();
   TakeDescriptor(handle, fd);
   return fd >= 0;
 }
@@ -47,7 +47,7 @@ bool SysOpen(const char* path, SysAccess access, SystemHandle& handle, SysError&
 bool SysLookAtOpen(const SystemHandle& handle, EntryFacts& facts, SysError& error) {
   struct stat info;
   if (Sys.LookAtOpen(DescriptorOf(handle), &info) != 0) {
-    error = LastSysError();
+    error = LastHostError();
     return false;
   }
   TakeFacts(info, facts);
@@ -60,14 +60,14 @@ bool SysLookAtPath(const char* path, bool follow, EntryFacts& facts, SysError& e
     TakeFacts(info, facts);
     return true;
   }
-  error = LastSysError();
+  error = LastHostError();
   facts.Kind = EntryKind::None;
   return errno == ENOENT;
 }
 
 bool SysReadAt(const SystemHandle& handle, int64_t offset, void* data, size_t count, size_t& done, SysError& error) {
   const ssize_t got = Sys.ReadAt(DescriptorOf(handle), data, count, static_cast<off_t>(offset));
-  if (got < 0) error = LastSysError();
+  if (got < 0) error = LastHostError();
   done = got < 0 ? 0 : static_cast<size_t>(got);
   return got >= 0;
 }
@@ -75,7 +75,7 @@ bool SysReadAt(const SystemHandle& handle, int64_t offset, void* data, size_t co
 bool SysWriteAt(const SystemHandle& handle, int64_t offset, const void* data, size_t count, size_t& done,
                 SysError& error) {
   const ssize_t put = Sys.WriteAt(DescriptorOf(handle), data, count, static_cast<off_t>(offset));
-  if (put < 0) error = LastSysError();
+  if (put < 0) error = LastHostError();
   done = put < 0 ? 0 : static_cast<size_t>(put);
   return put >= 0;
 }
@@ -83,7 +83,7 @@ bool SysWriteAt(const SystemHandle& handle, int64_t offset, const void* data, si
 bool SysRewriteAt(const SystemHandle& handle, int64_t offset, const void* data, size_t count, size_t& done,
                   SysError& error) {
   const ssize_t put = Sys.RewriteAt(DescriptorOf(handle), data, count, static_cast<off_t>(offset));
-  if (put < 0) error = LastSysError();
+  if (put < 0) error = LastHostError();
   done = put < 0 ? 0 : static_cast<size_t>(put);
   return put >= 0;
 }
@@ -92,14 +92,14 @@ bool SysFlush(const SystemHandle& handle, SysError& error) {
   if (Sys.Flush(DescriptorOf(handle)) == 0) return true;
   // A file that cannot be synced (a pipe, a special file system) is as flushed as it gets.
   if (errno == EINVAL) return true;
-  error = LastSysError();
+  error = LastHostError();
   return false;
 }
 
 bool SysSize(const SystemHandle& handle, int64_t& size, SysError& error) {
   struct stat info;
   if (Sys.LookAtOpen(DescriptorOf(handle), &info) != 0) {
-    error = LastSysError();
+    error = LastHostError();
     return false;
   }
   size = static_cast<int64_t>(info.st_size);
@@ -112,7 +112,7 @@ bool SysClose(SystemHandle& handle, SysError& error) {
   if (fd < 0) return true;
   // The descriptor is gone after an interrupted close too.
   if (Sys.Close(fd) == 0 || errno == EINTR) return true;
-  error = LastSysError();
+  error = LastHostError();
   return false;
 }
 
@@ -120,7 +120,7 @@ bool SysCloseNew(SystemHandle& handle, SysError& error) {
   const int fd = DescriptorOf(handle);
   handle.Open = false;
   if (Sys.CloseNew(fd) == 0 || errno == EINTR) return true;
-  error = LastSysError();
+  error = LastHostError();
   // A close that reported a failure is made again, so nothing stays open
   // (the descriptor is gone already after most: that close says EBADF).
   Sys.Close(fd);
@@ -133,7 +133,7 @@ bool SysTryLock(const SystemHandle& handle, LockKind kind, SysError& error) {
   lock.l_type = kind == LockKind::Shared ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
   if (Sys.RecordLock(DescriptorOf(handle), &lock) == 0) return true;
-  error = LastSysError();
+  error = LastHostError();
   return false;
 }
 

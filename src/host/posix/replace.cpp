@@ -35,7 +35,7 @@ bool InGroup(gid_t group) {
 }
 
 bool Fail(SysError& error) {
-  error = LastSysError();
+  error = LastHostError();
   return false;
 }
 
@@ -78,7 +78,7 @@ bool SysOpenFolder(const char* path, SystemHandle& folder, SysError& error) {
   // The same with the search-only open of macOS and the BSDs.
   if (fd < 0 && errno == EACCES) fd = Sys.OpenFolder(path, O_SEARCH | O_DIRECTORY | O_CLOEXEC, 0);
 #endif
-  if (fd < 0) error = LastSysError();
+  if (fd < 0) error = LastHostError();
   TakeDescriptor(folder, fd);
   return fd >= 0;
 }

@@ -119,7 +119,25 @@ void SetFaultError(int error) { SetLastError(WindowsErrorOf(error)); }
 
 const char* FaultReason(int error) { return WindowsReason(WindowsErrorOf(error)); }
 
-SysError LastSysError() { return SysError{static_cast<uint32_t>(GetLastError())}; }
+SysError LastHostError() { return SysError{static_cast<uint32_t>(GetLastError())}; }
+
+HostError HostErrorOfKind(HostErrorKind kind) {
+  switch (kind) {
+    case HostErrorKind::Missing: return SysError{ERROR_FILE_NOT_FOUND};
+    case HostErrorKind::Exists: return SysError{ERROR_FILE_EXISTS};
+    case HostErrorKind::Interrupted: return SysError{ERROR_OPERATION_ABORTED};
+    case HostErrorKind::NoLinks:
+    case HostErrorKind::LocksNotKept: return SysError{ERROR_NOT_SUPPORTED};
+    case HostErrorKind::Denied: return SysError{ERROR_ACCESS_DENIED};
+    case HostErrorKind::LockHeld: return SysError{ERROR_LOCK_VIOLATION};
+    case HostErrorKind::TooLarge: return SysError{ERROR_FILE_TOO_LARGE};
+    case HostErrorKind::ReaderGone: return SysError{ERROR_BROKEN_PIPE};
+    case HostErrorKind::NotOpen: return SysError{ERROR_INVALID_HANDLE};
+    case HostErrorKind::NoMemory: return SysError{ERROR_NOT_ENOUGH_MEMORY};
+    case HostErrorKind::DeviceFailed: break;
+  }
+  return SysError{ERROR_IO_DEVICE};
+}
 
 SysError NameTooLongError() { return SysError{ERROR_FILENAME_EXCED_RANGE}; }
 
@@ -205,6 +223,11 @@ bool IsKind(SysError error, SysErrorKind kind) {
     case SysErrorKind::Denied: return DosErrorFromWindows(code, false) == DosAccessDenied;
     case SysErrorKind::LocksNotKept: return code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION;
     case SysErrorKind::LockHeld: return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING;
+    case SysErrorKind::TooLarge: return code == ERROR_FILE_TOO_LARGE;
+    case SysErrorKind::ReaderGone: return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA;
+    case SysErrorKind::NotOpen: return code == ERROR_INVALID_HANDLE;
+    case SysErrorKind::NoMemory: return code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY;
+    case SysErrorKind::DeviceFailed: return DosErrorFromWindows(code, false) == DosGeneralFailure;
   }
   return false;
 }

@@ -22,7 +22,7 @@ constexpr size_t PieceLimit = 1u << 30;
 DWORD PieceOf(size_t count) { return static_cast<DWORD>(count < PieceLimit ? count : PieceLimit); }
 
 bool Fail(SysError& error) {
-  error = LastSysError();
+  error = LastHostError();
   return false;
 }
 
@@ -109,7 +109,7 @@ bool SysLookAtOpen(const SystemHandle& handle, EntryFacts& facts, SysError& erro
 bool SysLookAtPath(const char* path, bool follow, EntryFacts& facts, SysError& error) {
   const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    error = LastSysError();
+    error = LastHostError();
     facts.Kind = EntryKind::None;
     return IsKind(error, SysErrorKind::Missing);
   }

@@ -15,7 +15,7 @@ constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN 
                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 bool Fail(SysError& error) {
-  error = LastSysError();
+  error = LastHostError();
   return false;
 }
 
@@ -99,7 +99,7 @@ LinkWalk SysFollowLinks(char (&path)[HostPathCapacity], uint32_t&, SysError& err
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return LinkWalk::Done;
   const HANDLE handle = OpenPath(Sys.OpenOther, path, 0, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = LastSysError();
+    error = LastHostError();
     return LinkWalk::Unreadable;
   }
   wchar_t wide[WidePathCapacity];
@@ -122,7 +122,7 @@ LinkWalk SysFollowLinks(char (&path)[HostPathCapacity], uint32_t&, SysError& err
 bool SysOpenFolder(const char* path, SystemHandle& folder, SysError& error) {
   const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    error = attributes == INVALID_FILE_ATTRIBUTES ? LastSysError() : SysError{};
+    error = attributes == INVALID_FILE_ATTRIBUTES ? LastHostError() : SysError{};
     return false;
   }
   TakeHandle(folder, nullptr);

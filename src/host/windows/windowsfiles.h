@@ -54,7 +54,7 @@ DWORD AttributesOf(const char* path);
 // The host path of name in the folder; false when it does not fit.
 bool JoinPath(const char* dir, const char* name, char (&path)[HostPathCapacity]);
 // The failure GetLastError() holds, as the seam's.
-SysError LastSysError();
+SysError LastHostError();
 // Maps a Windows error onto the DOS error number of an open (missingIsPath:
 // a missing file is "path not found"). The DOS numbers of the file services
 // are Windows' own (2, 3, 4, 5, 32, 33); a full disk is a write fault.

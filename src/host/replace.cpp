@@ -7,6 +7,7 @@
 
 #include "host.h"
 #include "platform.h"
+#include "drives.h"
 #include "replacing.h"
 #include "temps.h"
 
@@ -41,8 +42,11 @@ IoResult FollowTarget(HostFile& file) {
 IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t inputCount) {
   EntryFacts facts;
   SysError error;
-  const bool exists = SysLookAtPath(file.File.Path, true, facts, error) && facts.Kind != EntryKind::None;
-  if (!exists) {
+  // A target that cannot be looked at may be anything, an input too: refused.
+  if (!SysLookAtPath(file.File.Path, true, facts, error)) {
+    return RecordFileFailure(file.File, DosErrorOf(error, true), "telling whether it exists: %s", ReasonOf(error));
+  }
+  if (facts.Kind == EntryKind::None) {
     SysKeepMarks(nullptr, file.Marks);
     return IoOk;
   }
@@ -52,8 +56,19 @@ IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t input
     HintFailure("%s so musterly may replace it", MakeWritableHint);
     return failure;
   }
-  for (size_t i = 0; facts.Identified && i < inputCount; ++i) {
-    if (inputs[i].Device == facts.Identity.Device && inputs[i].Inode == facts.Identity.Inode) {
+  if (!facts.Identified) {
+    return RecordFileFailure(file.File, DosGeneralFailure,
+                             "telling it apart from the files the list is made from: it cannot be identified");
+  }
+  // The run's inputs, and the mapping file every run may read.
+  FileIdentity driveMap;
+  bool mapped = false;
+  const IoResult map = IdentifyDriveMap(mapped, driveMap);
+  if (Failed(map)) return map;
+  for (size_t i = 0; i <= inputCount; ++i) {
+    const FileIdentity input = i < inputCount ? inputs[i] : driveMap;
+    if (i == inputCount && !mapped) break;
+    if (input.Device == facts.Identity.Device && input.Inode == facts.Identity.Inode) {
       return RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
     }
   }
@@ -65,8 +80,7 @@ IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t input
 // else under a fresh temporary name. Under the folder's hold no other run is
 // between creating its file and marking it.
 bool CreateNewFile(ReplaceFile& file, SysError& error) {
-  const bool held = SysHoldFolder(file.Folder);
-  if (held) RemoveStaleTemps(file.Folder, file.FolderPath, file.TargetName);
+  RemoveStaleTemps(file.Folder, file.FolderPath, file.TargetName);
   bool created = false;
   for (;;) {
     created = SysCreateUnnamed(file.Folder, file.FolderPath, file.File.Handle, error);
@@ -77,7 +91,6 @@ bool CreateNewFile(ReplaceFile& file, SysError& error) {
     created = CreateTempFile(file.Folder, file.FolderPath, file.TargetName, file.TempName, file.File.Handle, error);
     file.Named = created;
   }
-  if (held) SysReleaseFolder(file.Folder);
   return created;
 }
 
@@ -100,24 +113,20 @@ IoResult NameTemp(ReplaceFile& file) {
 }
 
 // The old file's marks on the new one: its owner and group where they can be
-// kept, then its permission bits; or its attributes.
+// kept, then its permission bits (or attributes). A file system that keeps
+// none (FAT) has the file written with what it has.
 IoResult GiveMarks(ReplaceFile& file) {
-  MarkStep step = MarkStep::LookAt;
+  bool lookedAt = true;
   SysError error;
-  if (SysGiveMarks(file.File.Handle, file.Marks, step, error)) return IoOk;
-  switch (step) {
-    case MarkStep::LookAt:
-      return RecordFileFailure(file.File, DosWriteFault, "%s", ReasonOf(error));
-    case MarkStep::Owner:
-      return RecordFileFailure(file.File, DosErrorOf(error, false), "giving the old file's owner: %s", ReasonOf(error));
-    case MarkStep::Permissions:
-      return RecordFileFailure(file.File, DosErrorOf(error, false), "giving the old file's permissions: %s",
-                               ReasonOf(error));
-    case MarkStep::Attributes:
-      break;
+  if (!SysGiveOwner(file.File.Handle, file.Marks, lookedAt, error) && !MarksNotKept(error)) {
+    if (!lookedAt) return RecordFileFailure(file.File, DosWriteFault, "%s", ReasonOf(error));
+    return RecordFileFailure(file.File, DosErrorOf(error, false), "giving the old file's owner: %s", ReasonOf(error));
   }
-  return RecordFileFailure(file.File, DosErrorOf(error, false), "giving the old file's attributes: %s",
-                           ReasonOf(error));
+  if (!SysGivePermissions(file.File.Handle, file.Marks, error) && !MarksNotKept(error)) {
+    return RecordFileFailure(file.File, DosErrorOf(error, false), "giving the old file's %s: %s", PermissionsWords,
+                             ReasonOf(error));
+  }
+  return IoOk;
 }
 
 }  // namespace

@@ -69,14 +69,11 @@ IoResult CreateWhole(HostFile& file, const char* name, const void* data, size_t 
     return AtPlace(RecordFileFailure(file, DosErrorOf(error, true), "opening its folder: %s", ReasonOf(error)),
                    createPlace);
   }
-  // Under the folder's hold no other run is between creating its temporary and marking it.
-  const bool held = SysHoldFolder(Pending.Folder);
-  if (held) RemoveStaleTemps(Pending.Folder, Pending.FolderPath, name);
+  RemoveStaleTemps(Pending.Folder, Pending.FolderPath, name);
   HostFile temp;
   NameFile(temp, file.DosName, sizeof file.DosName);
   std::memcpy(temp.Path, file.Path, sizeof temp.Path);
   const bool created = CreateTempFile(Pending.Folder, Pending.FolderPath, name, Pending.TempName, temp.Handle, error);
-  if (held) SysReleaseFolder(Pending.Folder);
   if (!created) {
     return AtPlace(RecordFileFailure(file, DosErrorOf(error, true), "creating it in its folder: %s", ReasonOf(error)),
                    createPlace);
@@ -84,7 +81,7 @@ IoResult CreateWhole(HostFile& file, const char* name, const void* data, size_t 
   AddExitStep(RemovePendingTemp);
 
   IoResult result = WriteWhole(temp, data, count);
-  if (!Failed(result) && !SysGiveNewMarks(temp.Handle, error)) {
+  if (!Failed(result) && !SysGiveNewMarks(temp.Handle, error) && !MarksNotKept(error)) {
     result = RecordFileFailure(temp, DosErrorOf(error, false), "giving it its permissions: %s", ReasonOf(error));
   }
   // Named while still held, so no sweep of another run takes it between

@@ -34,6 +34,8 @@ const PosixCalls SystemCalls = {
     .FlushFolder = fsync,
     .LookAtOpen = fstat,
     .LookAt = stat,
+    .Identify = stat,
+    .IdentifyName = lstat,
     .LookAtName = lstat,
     .LookAtLink = lstat,
     .ReadLink = readlink,
@@ -44,6 +46,7 @@ const PosixCalls SystemCalls = {
     .EndList = closedir,
     .Chown = fchown,
     .Chmod = fchmod,
+    .ChmodCreated = fchmod,
     .CloseNew = close,
     .Close = close,
     .Link = linkat,
@@ -77,6 +80,8 @@ const CallRoute Routes[] = {
     Route<CallRemoveOwn, &PosixCalls::RemoveOwn>,
     Route<CallRemoveDead, &PosixCalls::RemoveDead>,
     Route<CallLock, &PosixCalls::RecordLock>,
+    Route<CallIdentify, &PosixCalls::Identify>,
+    Route<CallIdentify, &PosixCalls::IdentifyName>,
 };
 
 }  // namespace
@@ -144,6 +149,11 @@ bool IsKind(SysError error, SysErrorKind kind) {
     case SysErrorKind::DeviceFailed: return err == EIO;
   }
   return false;
+}
+
+bool MarksNotKept(SysError error) {
+  const int err = static_cast<int>(error.Code);
+  return err == ENOSYS || err == EPERM || err == EOPNOTSUPP;
 }
 
 DosError DosErrorOf(SysError error, bool missingIsPath) {

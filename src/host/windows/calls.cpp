@@ -24,6 +24,7 @@ const WindowsCalls SystemCalls = {
     .Information = GetFileInformationByHandle,
     .Attributes = GetFileAttributesW,
     .LookupAttributes = GetFileAttributesW,
+    .IdentifyAttributes = GetFileAttributesW,
     .SetAttributes = SetFileInformationByHandle,
     .Dispose = SetFileInformationByHandle,
     .CloseNew = CloseHandle,
@@ -57,6 +58,7 @@ const CallRoute Routes[] = {
     Route<CallRemoveOwn, &WindowsCalls::RemoveOwn>,
     Route<CallRemoveDead, &WindowsCalls::Dispose>,
     Route<CallLock, &WindowsCalls::Lock>,
+    Route<CallIdentify, &WindowsCalls::IdentifyAttributes>,
 };
 
 // The Windows error an injected errno number stands for: the one whose DOS
@@ -230,6 +232,10 @@ bool IsKind(SysError error, SysErrorKind kind) {
     case SysErrorKind::DeviceFailed: return DosErrorFromWindows(code, false) == DosGeneralFailure;
   }
   return false;
+}
+
+bool MarksNotKept(SysError error) {
+  return error.Code == ERROR_NOT_SUPPORTED || error.Code == ERROR_INVALID_FUNCTION;
 }
 
 DosError DosErrorOf(SysError error, bool missingIsPath) { return DosErrorFromWindows(error.Code, missingIsPath); }

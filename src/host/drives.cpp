@@ -142,10 +142,9 @@ IoResult IdentifyDriveMap(bool& found, FileIdentity& identity) {
   bool nameFailed = false;
   const char* reason = "";
   const DosError lookup = FindComponent(empty, 0, DriveMapName, sizeof DriveMapName - 1, name, nameFailed, reason);
-  if (lookup == DosFileNotFound) return IoOk;
-  if (lookup != DosOk) {
-    return RecordFailure(lookup, DriveMapName, sizeof DriveMapName - 1, DriveMapName, "looking for it: %s", reason);
-  }
+  // A working folder that cannot be searched for it: no lookup of this run
+  // read a mapping file there either (it would have failed the same way).
+  if (lookup != DosOk) return IoOk;
   EntryFacts facts;
   SysError error;
   if (!SysLookAtPath(name, true, facts, error)) {

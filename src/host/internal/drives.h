@@ -32,7 +32,9 @@ struct MappedDrive {
 // last failure as it was: the caller records what it needs.
 DriveMapping FindDriveMapping(char drive, MappedDrive& mapped);
 // The identity of the mapping file in the working folder, an input of every
-// run (found false when there is none); a failure to tell is recorded.
+// run (found false when there is none, or the folder cannot be searched for
+// it, when no lookup could have read it either); a failure to tell what the
+// file found is, is recorded and returned.
 IoResult IdentifyDriveMap(bool& found, FileIdentity& identity);
 // Parses the mapping file's text for the drive letter (the lower-case
 // letter): a pure function of the bytes.

@@ -11,8 +11,6 @@ constexpr uint8_t KeyBackspace = 8;
 constexpr uint8_t KeyEnter = 13;
 constexpr uint8_t KeyEscape = 27;
 
-uint8_t UpperCase(uint8_t key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key; }
-
 // Erases the character left of the cursor on screen.
 void EraseBack() {
   PutByte(BackspaceByte);
@@ -31,7 +29,7 @@ uint8_t ReadCommandKey(const char* allowed, size_t allowedLength) {
       GetKey();
       continue;
     }
-    key = UpperCase(key);
+    key = UpperAscii(key);
     if (std::memchr(allowed, key, allowedLength) != nullptr) break;
   }
   if (key == KeyEnter || key >= 32) PutByte(key);

@@ -45,7 +45,7 @@ void WriteEntryPrompt(const MenuItem& item) {
 
 void UpperCaseText(uint8_t* text, size_t length) {
   for (size_t i = 0; i < length; ++i) {
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<uint8_t>(text[i] - ('a' - 'A'));
+    text[i] = UpperAscii(text[i]);
   }
 }
 
@@ -126,7 +126,7 @@ void CreateDefaultSettings() {
   if (created == DosAccessDenied && created.Place == PlaceSettingsCreate && Editor.RefusedOpen.Recorded) {
     LastFailure = Editor.RefusedOpen;
   }
-  CheckIo(created);
+  EndIfFailed(created);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ int RunEditor() {
     CreateDefaultSettings();
   } else {
     if (loaded == DosReadFault) HintFailure("restore it, or move it away and run musterly-config again for the defaults");
-    CheckIo(loaded);
+    EndIfFailed(loaded);
   }
   char letters[MenuItemCount];
   for (size_t i = 0; i < MenuItemCount; ++i) letters[i] = MenuItems[i].Label[0];
@@ -158,7 +158,7 @@ int RunEditor() {
     Editor.Command = ReadCommandKey(letters, MenuItemCount);
     RunCommand(Editor.Command);
   }
-  CheckIo(SaveSettings(SettingsFileName, Editor.Settings));
+  EndIfFailed(SaveSettings(SettingsFileName, Editor.Settings));
   // Saved: a signal from here on no longer changes the outcome.
   SetOutcomeSettled(true);
   ClearScreen();

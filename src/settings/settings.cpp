@@ -41,8 +41,16 @@ IoResult OpenLocked(const char* path, OpenMode mode, LockKind kind, HostFile& fi
       CloseFile(file);
       return AtPlace(locked, lockPlace);
     }
+    // The name must still name the file held; a name that names nothing now
+    // is opened anew (and fails there), a name that cannot be told refuses.
     FileIdentity named;
-    if (IdentifyFile(path, length, named) && SameFile(named, file.Identity)) return IoOk;
+    bool found = false;
+    const IoResult identified = IdentifyFile(path, length, named, found);
+    if (found && SameFile(named, file.Identity)) return IoOk;
+    if (!found && identified != DosFileNotFound && identified != DosPathNotFound) {
+      CloseFile(file);
+      return AtPlace(identified, lockPlace);
+    }
     if (turn == ReopenLimit) {
       const IoResult failure = RecordFileFailure(file, DosLockViolation, "replaced again and again while it was opened");
       CloseFile(file);

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "internal/faults.h"
+#include "hostfaults.h"
 #include "settings.h"
 #include "slowsaver.h"
 

@@ -8,8 +8,17 @@
 
 #include "consolestate.h"
 
-// windows.h as the host takes it in, after the host's face.
-#include "hostwindows.h"
+// windows.h after the host's face, whose ReplaceFile macro would rename the
+// host's record of that name.
+#include "host.h"
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef ReplaceFile
 
 // A console event is noted in NotedSignal as the signal it stands for
 // (console.h): Ctrl-C and Ctrl-Break the interrupt, a closed console window a

@@ -179,11 +179,11 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
        false,
        5,
        {{},
-        {{"MUSTERLY Config v1.02", 7}},
+        {{"MUSTERLY Config v" MUSTERLY_VERSION, 7}},
         {{"MUSTERLY.CFG not found. Creating...", 7}},
         {{"Runtime error 005 at 0001:0002.", 7}}},
        EROFS,
-       "read-only file system"},
+       ""},  // the system's own words for EROFS
       {"file shorter than the record", LookBytes(Look{}).substr(0, 50), false, 100,
        {{{"Runtime error 100 at 0001:0001.", 7}}, {}, {}, {}}},
       // A failure that does not say the file is missing never resets it.
@@ -210,7 +210,8 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
     for (int row = 0; row < 4; ++row) Put(want, 1, row + 1, c.Rows[row]);
     ExpectScreen(want);
     if (c.Reason != nullptr) {
-      EXPECT_EQ(std::string(LastFailure.Reason).rfind(c.Reason, 0), 0u) << LastFailure.Reason;
+      const char* reason = *c.Reason == '\0' ? FaultReason(c.OpenErrno) : c.Reason;
+      EXPECT_EQ(std::string(LastFailure.Reason).rfind(reason, 0), 0u) << LastFailure.Reason;
     }
     EXPECT_EQ(ReadFileBytes(SettingsFileName), c.Bytes);
     std::filesystem::permissions(SettingsFileName, WritablePerms);

@@ -58,6 +58,8 @@ const PosixCalls SystemCalls = {
     .Duplicate = DuplicateDescriptor,
     .Access = access,
     .Umask = umask,
+    .WorkingFolder = getcwd,
+    .WriteStream = write,
 };
 
 template <HostCall Call, auto Member>

@@ -47,6 +47,8 @@ struct PosixCalls {
   int (*Duplicate)(int fd);                                          // fcntl F_DUPFD_CLOEXEC
   int (*Access)(const char* path, int mode);
   mode_t (*Umask)(mode_t mask);
+  char* (*WorkingFolder)(char* path, size_t capacity);
+  ssize_t (*WriteStream)(int fd, const void* data, size_t count);    // standard output and error
 };
 // The table the primitives call through.
 extern PosixCalls Sys;

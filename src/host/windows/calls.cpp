@@ -38,6 +38,8 @@ const WindowsCalls SystemCalls = {
     .FindEnd = FindClose,
     .FinalPath = GetFinalPathNameByHandleW,
     .Security = GetKernelObjectSecurity,
+    .WorkingFolder = GetCurrentDirectoryW,
+    .WriteStream = WriteFile,
 };
 
 template <HostCall Call, auto Member>

@@ -32,6 +32,8 @@ struct WindowsCalls {
   BOOL(WINAPI* FindEnd)(HANDLE);
   DWORD(WINAPI* FinalPath)(HANDLE, LPWSTR, DWORD, DWORD);
   BOOL(WINAPI* Security)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
+  DWORD(WINAPI* WorkingFolder)(DWORD, LPWSTR);
+  BOOL(WINAPI* WriteStream)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);  // standard output and error
 };
 // The table the primitives call through.
 extern WindowsCalls Sys;

@@ -18,7 +18,7 @@ void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSig
     if (giveUpOnSignal && NotedSignal != 0) return;
     const DWORD piece = static_cast<DWORD>(length - done < (1u << 20) ? length - done : 1u << 20);
     DWORD put = 0;
-    if (!WriteFile(out, text + done, piece, &put, nullptr) || put == 0) return;
+    if (!Sys.WriteStream(out, text + done, piece, &put, nullptr) || put == 0) return;
     done += put;
   }
 }

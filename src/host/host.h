@@ -88,6 +88,7 @@ enum class HostErrorKind {
   NotOpen,       // the handle or descriptor is not open
   NoMemory,      // the system has no memory left for it
   DeviceFailed,  // the device failed (an input/output error)
+  ReadOnlyDisk,  // a file system mounted read-only, a write-protected disk
 };
 // The failure of the system call just made.
 HostError LastHostError();

@@ -127,6 +127,7 @@ HostError HostErrorOfKind(HostErrorKind kind) {
     case HostErrorKind::ReaderGone: return SysErrorFrom(EPIPE);
     case HostErrorKind::NotOpen: return SysErrorFrom(EBADF);
     case HostErrorKind::NoMemory: return SysErrorFrom(ENOMEM);
+    case HostErrorKind::ReadOnlyDisk: return SysErrorFrom(EROFS);
     case HostErrorKind::DeviceFailed: break;
   }
   return SysErrorFrom(EIO);
@@ -149,6 +150,7 @@ bool IsKind(SysError error, SysErrorKind kind) {
     case SysErrorKind::NotOpen: return err == EBADF;
     case SysErrorKind::NoMemory: return err == ENOMEM;
     case SysErrorKind::DeviceFailed: return err == EIO;
+    case SysErrorKind::ReadOnlyDisk: return err == EROFS;
   }
   return false;
 }

@@ -138,6 +138,7 @@ HostError HostErrorOfKind(HostErrorKind kind) {
     case HostErrorKind::ReaderGone: return SysError{ERROR_BROKEN_PIPE};
     case HostErrorKind::NotOpen: return SysError{ERROR_INVALID_HANDLE};
     case HostErrorKind::NoMemory: return SysError{ERROR_NOT_ENOUGH_MEMORY};
+    case HostErrorKind::ReadOnlyDisk: return SysError{ERROR_WRITE_PROTECT};
     case HostErrorKind::DeviceFailed: break;
   }
   return SysError{ERROR_IO_DEVICE};
@@ -232,6 +233,7 @@ bool IsKind(SysError error, SysErrorKind kind) {
     case SysErrorKind::NotOpen: return code == ERROR_INVALID_HANDLE;
     case SysErrorKind::NoMemory: return code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY;
     case SysErrorKind::DeviceFailed: return DosErrorFromWindows(code, false) == DosGeneralFailure;
+    case SysErrorKind::ReadOnlyDisk: return code == ERROR_WRITE_PROTECT;
   }
   return false;
 }

@@ -38,6 +38,7 @@ const PosixCalls SystemCalls = {
     .IdentifyName = lstat,
     .LookAtName = lstat,
     .LookAtLink = lstat,
+    .LookAtEntry = fstatat,
     .ReadLink = readlink,
     .ListFolder = opendir,
     .ListOpenFolder = fdopendir,

@@ -27,6 +27,7 @@ struct PosixCalls {
   int (*IdentifyName)(const char* path, struct stat* info);          // CallIdentify: lstat
   int (*LookAtName)(const char* path, struct stat* info);            // CallLookup: a component's lstat
   int (*LookAtLink)(const char* path, struct stat* info);
+  int (*LookAtEntry)(int dir, const char* name, struct stat* info, int flags);
   ssize_t (*ReadLink)(const char* path, char* text, size_t capacity);
   DIR* (*ListFolder)(const char* path);
   DIR* (*ListOpenFolder)(int fd);

@@ -177,7 +177,16 @@ void SysRemoveOwn(const SystemHandle& folder, const char*, const char* name) {
 
 void SysRemoveIfDead(const SystemHandle& folder, const char*, const char* name) {
   const int fd = Sys.OpenAt(DescriptorOf(folder), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return;
+  if (fd < 0) {
+    // The caller's own temporary still without permission bits, long past
+    // any creation: its run was killed before giving them, and holds nothing.
+    struct stat info;
+    if (errno == EACCES && Sys.LookAtEntry(DescriptorOf(folder), name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 07777) == 0 && !BeingMade(info)) {
+      Sys.RemoveDead(DescriptorOf(folder), name, 0);
+    }
+    return;
+  }
   struct stat info;
   // Only the caller's own: a file of that name someone else made is theirs;
   // and one being made (no permission bits yet) is its run's.

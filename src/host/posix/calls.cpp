@@ -3,6 +3,7 @@
 #include "calls.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -108,6 +109,8 @@ void RouteThroughFaults(HostCall call, bool throughFaults) {
 }
 
 void SetFaultError(int error) { errno = error; }
+
+void DeliverFaultSignal(int signal) { raise(signal); }
 
 const char* FaultReason(int error) { return HostReason(error); }
 

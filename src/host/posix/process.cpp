@@ -39,8 +39,6 @@ void TakeWriteSignalsAsFailures() {
 // The C library writes bytes as they are here.
 void TakeStandardStreamsAsBytes() {}
 
-void DeliverFaultSignal(int signal) { raise(signal); }
-
 int64_t MonotonicNanoseconds() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);

@@ -121,6 +121,10 @@ void RouteThroughFaults(HostCall call, bool throughFaults) {
 
 void SetFaultError(int error) { SetLastError(WindowsErrorOf(error)); }
 
+// A console event is only noted (by the console's control handler, on a
+// thread of its own); the fault seam notes it the same way.
+void DeliverFaultSignal(int signal) { NotedSignal = signal; }
+
 const char* FaultReason(int error) { return WindowsReason(WindowsErrorOf(error)); }
 
 SysError LastHostError() { return SysError{static_cast<uint32_t>(GetLastError())}; }

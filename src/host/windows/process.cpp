@@ -1,5 +1,5 @@
 // The process as Windows has it: standard output and error, the user, the
-// clock, and the note of a console event the fault seam stands in for.
+// clock.
 #include <fcntl.h>
 #include <io.h>
 
@@ -33,10 +33,6 @@ void TakeStandardStreamsAsBytes() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }
-
-// A console event is only noted (by the console's control handler, on a
-// thread of its own); the fault seam notes it the same way.
-void DeliverFaultSignal(int signal) { NotedSignal = signal; }
 
 int64_t MonotonicNanoseconds() {
   static LARGE_INTEGER frequency = {};

@@ -38,6 +38,8 @@ IoResult FollowTarget(HostFile& file) {
   return RecordFileFailure(file, DosPathNotFound, "too many symbolic links");
 }
 
+bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.Device == b.Device && a.Inode == b.Inode; }
+
 // An existing target that may not be replaced: not a regular file, read-only, or an input.
 IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t inputCount) {
   EntryFacts facts;
@@ -60,25 +62,23 @@ IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t input
     return RecordFileFailure(file.File, DosGeneralFailure,
                              "telling it apart from the files the list is made from: it cannot be identified");
   }
-  // The run's inputs, and the mapping file every run may read.
+  // The run's inputs, and the mapping file any of its lookups may have read.
+  bool input = false;
+  for (size_t i = 0; i < inputCount; ++i) input = input || SameFile(inputs[i], facts.Identity);
   FileIdentity driveMap;
   bool mapped = false;
   const IoResult map = IdentifyDriveMap(mapped, driveMap);
   if (Failed(map)) return map;
-  for (size_t i = 0; i <= inputCount; ++i) {
-    const FileIdentity input = i < inputCount ? inputs[i] : driveMap;
-    if (i == inputCount && !mapped) break;
-    if (input.Device == facts.Identity.Device && input.Inode == facts.Identity.Inode) {
-      return RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
-    }
+  if (input || (mapped && SameFile(driveMap, facts.Identity))) {
+    return RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
   }
   SysKeepMarks(&facts, file.Marks);
   return IoOk;
 }
 
-// Creates the new file, marked live: unnamed where the file system allows,
-// else under a fresh temporary name. Under the folder's hold no other run is
-// between creating its file and marking it.
+// Creates the new file, marked live from its first moment: unnamed where the
+// file system allows, else under a fresh temporary name. Dead runs'
+// temporaries go first.
 bool CreateNewFile(ReplaceFile& file, SysError& error) {
   RemoveStaleTemps(file.Folder, file.FolderPath, file.TargetName);
   bool created = false;

@@ -117,10 +117,21 @@ IoResult CreateWholeFile(const char* dosName, size_t dosLength, const void* data
   EntryFacts facts;
   SysError error;
   if (SysLookAtPath(file.Path, false, facts, error) && facts.Kind != EntryKind::None) {
-    const char* reason = facts.Kind == EntryKind::Regular && facts.ReadOnly
-                             ? ReadOnlyReason
-                             : "a file of this name exists already; it is left as it is";
-    return AtPlace(RecordFileFailure(file, DosAccessDenied, "%s", reason), createPlace);
+    if (facts.Kind == EntryKind::Regular && facts.ReadOnly) {
+      return AtPlace(RecordFileFailure(file, DosAccessDenied, "%s", ReadOnlyReason), createPlace);
+    }
+    // A file its caller could not open for writing on a disk that takes no
+    // writes says so: not that it exists, but where it lies.
+    SystemHandle probe;
+    if (facts.Kind == EntryKind::Regular && !SysOpen(file.Path, SysAccess::ReadWrite, probe, error) &&
+        IsKind(error, SysErrorKind::ReadOnlyDisk)) {
+      const IoResult failure = RecordFileFailure(file, DosAccessDenied, "%s", ReasonOf(error));
+      HintFailure("its disk takes no writes: mount it for writing, or run where it can be written");
+      return AtPlace(failure, createPlace);
+    }
+    if (probe.Open) SysClose(probe, error);
+    return AtPlace(RecordFileFailure(file, DosAccessDenied, "a file of this name exists already; it is left as it is"),
+                   createPlace);
   }
   char name[TempNameCapacity];
   if (!SplitPath(file.Path, Pending.FolderPath, name)) {

@@ -312,3 +312,17 @@ TEST(ReplaceFile, ATargetThatCannotBeLookedAtIsRefused) {
   EXPECT_EQ(ReadFileBytes("LIST.MSG"), "old list");
   EXPECT_EQ(NamesHere(), std::vector<std::string>{"LIST.MSG"});
 }
+
+// A file that exists on a disk that takes no writes (a read-only mount, a
+// write-protected stick) is named as such, never as merely existing.
+TEST(CreateWholeFile, AFileOnADiskThatTakesNoWritesSaysSo) {
+  ScratchFolder scratch;
+  WriteFileBytes("NEW.CFG", "the sysop's own bytes");
+  InjectFault(CallOpen, 1, EROFS, 0);
+  const IoResult result = CreateWholeFile("NEW.CFG", 7, "87 bytes", 8, 0x00050001, 0x00050002);
+  ClearFault();
+  EXPECT_EQ(result.Error, DosAccessDenied);
+  EXPECT_EQ(std::string(LastFailure.Reason), FaultReason(EROFS));
+  EXPECT_EQ(std::string(LastFailure.Hint), "its disk takes no writes: mount it for writing, or run where it can be written");
+  EXPECT_EQ(ReadFileBytes("NEW.CFG"), "the sysop's own bytes");
+}

@@ -3,8 +3,10 @@
 #include "calls.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -26,7 +28,7 @@ const PosixCalls SystemCalls = {
     .Open = OpenPath,
     .Create = OpenInFolder,
     .OpenAt = OpenInFolder,
-    .OpenFolder = OpenPath,
+    .OpenOther = OpenPath,
     .ReadAt = pread,
     .WriteAt = pwrite,
     .Flush = fsync,
@@ -37,6 +39,7 @@ const PosixCalls SystemCalls = {
     .IdentifyName = lstat,
     .LookAtName = lstat,
     .LookAtLink = lstat,
+    .LookAtEntry = fstatat,
     .ReadLink = readlink,
     .ListFolder = opendir,
     .ListOpenFolder = fdopendir,
@@ -57,6 +60,11 @@ const PosixCalls SystemCalls = {
     .Duplicate = DuplicateDescriptor,
     .Access = access,
     .Umask = umask,
+    .WorkingFolder = getcwd,
+    .WriteStream = write,
+    .Map = mmap,
+    .Unmap = munmap,
+    .Protect = mprotect,
 };
 
 template <HostCall Call, auto Member>
@@ -104,6 +112,8 @@ void RouteThroughFaults(HostCall call, bool throughFaults) {
 
 void SetFaultError(int error) { errno = error; }
 
+void DeliverFaultSignal(int signal) { raise(signal); }
+
 const char* FaultReason(int error) { return HostReason(error); }
 
 SysError SysErrorFrom(int err) { return SysError{static_cast<uint32_t>(err)}; }
@@ -123,6 +133,7 @@ HostError HostErrorOfKind(HostErrorKind kind) {
     case HostErrorKind::ReaderGone: return SysErrorFrom(EPIPE);
     case HostErrorKind::NotOpen: return SysErrorFrom(EBADF);
     case HostErrorKind::NoMemory: return SysErrorFrom(ENOMEM);
+    case HostErrorKind::ReadOnlyDisk: return SysErrorFrom(EROFS);
     case HostErrorKind::DeviceFailed: break;
   }
   return SysErrorFrom(EIO);
@@ -145,6 +156,7 @@ bool IsKind(SysError error, SysErrorKind kind) {
     case SysErrorKind::NotOpen: return err == EBADF;
     case SysErrorKind::NoMemory: return err == ENOMEM;
     case SysErrorKind::DeviceFailed: return err == EIO;
+    case SysErrorKind::ReadOnlyDisk: return err == EROFS;
   }
   return false;
 }

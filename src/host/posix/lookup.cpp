@@ -93,5 +93,5 @@ void ReadLinkText(const char* path, char (&target)[HostPathCapacity]) {
 }
 
 void CurrentFolder(char (&folder)[HostPathCapacity]) {
-  if (getcwd(folder, sizeof folder) == nullptr) std::memcpy(folder, ".", 2);
+  if (Sys.WorkingFolder(folder, sizeof folder) == nullptr) std::memcpy(folder, ".", 2);
 }

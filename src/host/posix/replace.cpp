@@ -83,13 +83,13 @@ LinkWalk SysFollowLinks(char (&path)[HostPathCapacity], uint32_t& owner, SysErro
 }
 
 bool SysOpenFolder(const char* path, SystemHandle& folder, SysError& error) {
-  int fd = Sys.OpenFolder(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  int fd = Sys.OpenOther(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
 #if MUSTERLY_HAVE_O_PATH
   // A folder that may be written but not read is opened for its path alone.
-  if (fd < 0 && errno == EACCES) fd = Sys.OpenFolder(path, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0 && errno == EACCES) fd = Sys.OpenOther(path, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
 #elif defined(O_SEARCH)
   // The same with the search-only open of macOS and the BSDs.
-  if (fd < 0 && errno == EACCES) fd = Sys.OpenFolder(path, O_SEARCH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0 && errno == EACCES) fd = Sys.OpenOther(path, O_SEARCH | O_DIRECTORY | O_CLOEXEC, 0);
 #endif
   if (fd < 0) error = LastHostError();
   TakeDescriptor(folder, fd);
@@ -179,7 +179,16 @@ void SysRemoveOwn(const SystemHandle& folder, const char*, const char* name) {
 
 void SysRemoveIfDead(const SystemHandle& folder, const char*, const char* name) {
   const int fd = Sys.OpenAt(DescriptorOf(folder), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return;
+  if (fd < 0) {
+    // The caller's own temporary still without permission bits, long past
+    // any creation: its run was killed before giving them, and holds nothing.
+    struct stat info;
+    if (errno == EACCES && Sys.LookAtEntry(DescriptorOf(folder), name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 07777) == 0 && !BeingMade(info)) {
+      Sys.RemoveDead(DescriptorOf(folder), name, 0);
+    }
+    return;
+  }
   struct stat info;
   // Only the caller's own: a file of that name someone else made is theirs;
   // and one being made (no permission bits yet) is its run's.

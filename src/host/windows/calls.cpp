@@ -37,6 +37,11 @@ const WindowsCalls SystemCalls = {
     .FindEnd = FindClose,
     .FinalPath = GetFinalPathNameByHandleW,
     .Security = GetKernelObjectSecurity,
+    .WorkingFolder = GetCurrentDirectoryW,
+    .WriteStream = WriteFile,
+    .Reserve = VirtualAlloc,
+    .Release = VirtualFree,
+    .Seal = VirtualProtect,
 };
 
 template <HostCall Call, auto Member>
@@ -117,6 +122,10 @@ void RouteThroughFaults(HostCall call, bool throughFaults) {
 
 void SetFaultError(int error) { SetLastError(WindowsErrorOf(error)); }
 
+// A console event is only noted (by the console's control handler, on a
+// thread of its own); the fault seam notes it the same way.
+void DeliverFaultSignal(int signal) { NotedSignal = signal; }
+
 const char* FaultReason(int error) { return WindowsReason(WindowsErrorOf(error)); }
 
 SysError LastHostError() { return SysError{static_cast<uint32_t>(GetLastError())}; }
@@ -134,6 +143,7 @@ HostError HostErrorOfKind(HostErrorKind kind) {
     case HostErrorKind::ReaderGone: return SysError{ERROR_BROKEN_PIPE};
     case HostErrorKind::NotOpen: return SysError{ERROR_INVALID_HANDLE};
     case HostErrorKind::NoMemory: return SysError{ERROR_NOT_ENOUGH_MEMORY};
+    case HostErrorKind::ReadOnlyDisk: return SysError{ERROR_WRITE_PROTECT};
     case HostErrorKind::DeviceFailed: break;
   }
   return SysError{ERROR_IO_DEVICE};
@@ -228,6 +238,7 @@ bool IsKind(SysError error, SysErrorKind kind) {
     case SysErrorKind::NotOpen: return code == ERROR_INVALID_HANDLE;
     case SysErrorKind::NoMemory: return code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY;
     case SysErrorKind::DeviceFailed: return DosErrorFromWindows(code, false) == DosGeneralFailure;
+    case SysErrorKind::ReadOnlyDisk: return code == ERROR_WRITE_PROTECT;
   }
   return false;
 }

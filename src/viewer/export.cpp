@@ -14,6 +14,7 @@
 // glyphs of 1 to 31 and 127 (and a space for the blank of 0). The HTML page
 // leaves out a row's trailing blanks in light grey on black: its block is
 // black already.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,8 @@ namespace {
 
 // Rows laid out at a time while exporting.
 constexpr int ExportChunkRows = 64;
+// Bytes of the list passed before their pages are let go.
+constexpr int64_t ForgetBytes = 1 << 20;
 
 // A number from 0 up, in decimal.
 void EmitNumber(OutputStream& out, int value) {
@@ -38,30 +41,66 @@ void EmitNumber(OutputStream& out, int value) {
   Emit(out, digits + sizeof digits - length, length);
 }
 
+// Room a row of any form takes at most in the output buffer: 80 cells, each
+// with a colour change and the longest text a glyph takes, and its line end.
+constexpr size_t RowRoom = ScreenColumns * (ColorChangeCapacity + 16 + 16) + 64;
+
+// The buffer with room for a row: written out first when it has less left.
+char* ReserveRow(OutputStream& out) {
+  if (sizeof out.Data - out.Count < RowRoom) FlushOutputStream(out);
+  return out.Data + out.Count;
+}
+
+void CommitRow(OutputStream& out, const char* end) { out.Count = static_cast<size_t>(end - out.Data); }
+
 // Colours exactly as the console's terminal back end sends them.
-void EmitConsoleColors(OutputStream& out, int& sent, int colors) {
+char* PutConsoleColors(char* at, int& sent, int colors) {
   char text[ColorChangeCapacity];
   const size_t length = FormatColorChange(sent, colors, text);
-  if (length == 0) return;
-  Emit(out, text, length);
+  std::memcpy(at, text, sizeof text);
   sent = colors;
+  return at + length;
 }
 
 // Colours as an .ANS file carries them: bold for the bright foregrounds, the
 // reset in front of every change (ANSI.SYS turns bold off no other way).
-void EmitAnsiSysColors(OutputStream& out, int& sent, int colors) {
-  if (colors == sent) return;
-  if (colors == DefaultColors) {
-    Emit(out, "\x1b[0m");
-  } else {
-    const int foreground = colors & 15;
-    Emit(out, foreground < 8 ? "\x1b[0;" : "\x1b[0;1;");
-    EmitNumber(out, 30 + AnsiColor(foreground & 7));
-    Emit(out, ";");
-    EmitNumber(out, 40 + AnsiColor(colors >> 4 & 7));
-    Emit(out, "m");
-  }
+char* PutAnsiSysColors(char* at, int& sent, int colors) {
+  if (colors == sent) return at;
   sent = colors;
+  if (colors == DefaultColors) {
+    std::memcpy(at, "\x1b[0m", 4);
+    return at + 4;
+  }
+  const int foreground = colors & 15;
+  std::memcpy(at, "\x1b[0;1;", 6);
+  at += foreground < 8 ? 4 : 6;
+  at[0] = '3';
+  at[1] = static_cast<char>('0' + AnsiColor(foreground & 7));
+  at[2] = ';';
+  at[3] = '4';
+  at[4] = static_cast<char>('0' + AnsiColor(colors >> 4 & 7));
+  at[5] = 'm';
+  return at + 6;
+}
+
+// Four cells of one attribute whose glyphs are all printable ASCII (shown as
+// their own bytes in every form but HTML): true with their four bytes.
+inline bool PlainFour(const Cell* cells, uint8_t attribute, uint32_t& text) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    constexpr uint64_t Lanes = 0x0001000100010001u;
+    uint64_t four;
+    std::memcpy(&four, cells, 8);
+    if ((four & 0xFF00FF00FF00FF00u) != attribute * (Lanes << 8)) return false;
+    const uint64_t glyphs = four & 0x00FF00FF00FF00FFu;
+    // Bit 7 of a lane: set in glyph + 0x60 from 0x20 on, in glyph + 1 from 0x7F on.
+    if ((((glyphs + 0x60 * Lanes) & ~(glyphs + Lanes)) & 0x80 * Lanes) != 0x80 * Lanes) return false;
+    uint64_t packed = (glyphs | glyphs >> 8) & 0x0000FFFF0000FFFFu;
+    packed |= packed >> 16;
+    text = static_cast<uint32_t>(packed);
+    return true;
+  }
 }
 
 // Cells of a row up to its last one that is not a light grey on black blank.
@@ -92,24 +131,31 @@ uint32_t CodePoint(const char* utf8) {
 // The text every byte's glyph takes in the exports, made once: UTF-8 as the
 // console sends it, and for HTML letters, digits and the space as they are,
 // every other character as a numeric reference, so no byte can make markup.
+// Each text is kept in a slot of fixed room, so it is copied whole and the
+// output moves on by its length.
 struct GlyphTexts {
   bool Made;
+  char Utf8[256][4];
   uint8_t Utf8Length[256];
   char Html[256][12];
   uint8_t HtmlLength[256];
+  char AnsFile[256];
 };
 GlyphTexts Glyphs;
 
 void MakeGlyphTexts() {
   if (Glyphs.Made) return;
   for (int glyph = 0; glyph < 256; ++glyph) {
-    Glyphs.Utf8Length[glyph] = static_cast<uint8_t>(std::strlen(Cp437Utf8[glyph]));
+    const size_t utf8Length = std::strlen(Cp437Utf8[glyph]);
+    std::memcpy(Glyphs.Utf8[glyph], Cp437Utf8[glyph], utf8Length);
+    Glyphs.Utf8Length[glyph] = static_cast<uint8_t>(utf8Length);
     const bool plain = glyph == ' ' || (glyph >= '0' && glyph <= '9') || (glyph >= 'A' && glyph <= 'Z') ||
                        (glyph >= 'a' && glyph <= 'z');
     const int length = plain ? std::snprintf(Glyphs.Html[glyph], sizeof Glyphs.Html[glyph], "%c", glyph)
                              : std::snprintf(Glyphs.Html[glyph], sizeof Glyphs.Html[glyph], "&#x%X;",
                                              CodePoint(Cp437Utf8[glyph]));
     Glyphs.HtmlLength[glyph] = static_cast<uint8_t>(length);
+    Glyphs.AnsFile[glyph] = AnsFileByte(static_cast<uint8_t>(glyph));
   }
   Glyphs.Made = true;
 }
@@ -131,64 +177,109 @@ struct AnsiState {
 // line end, as its reader's screen wraps at column 80 at once.
 void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& state) {
   const GlyphTexts& glyphs = Glyphs;
+  char* at = ReserveRow(out);
+  int sent = state.Sent;
   if (cp437) {
     const int used = UsedCells(row);
-    for (int c = 0; c < used; ++c) {
-      if (row[c].Attribute != state.Sent) EmitAnsiSysColors(out, state.Sent, row[c].Attribute);
-      const char byte = AnsFileByte(row[c].Glyph);
-      Emit(out, &byte, 1);
+    for (int c = 0; c < used;) {
+      if (row[c].Attribute != sent) at = PutAnsiSysColors(at, sent, row[c].Attribute);
+      uint32_t four;
+      if (c + 4 <= used && PlainFour(row + c, static_cast<uint8_t>(sent), four)) {
+        std::memcpy(at, &four, 4);
+        at += 4;
+        c += 4;
+        continue;
+      }
+      *at++ = glyphs.AnsFile[row[c].Glyph];
+      ++c;
     }
     if (used < ScreenColumns) {
-      EmitAnsiSysColors(out, state.Sent, BlankAttribute);
-      Emit(out, "\x1b[K\r\n");
+      at = PutAnsiSysColors(at, sent, BlankAttribute);
+      std::memcpy(at, "\x1b[K\r\n", 5);
+      at += 5;
     }
-    state.RowSent = true;
-    return;
+  } else {
+    if (state.RowSent) {
+      if ((sent >> 4 & 7) != 0) at = PutConsoleColors(at, sent, BlankAttribute);
+      *at++ = '\n';
+    }
+    for (int c = 0; c < ScreenColumns;) {
+      const Cell cell = row[c];
+      if (cell.Attribute != sent) at = PutConsoleColors(at, sent, cell.Attribute);
+      uint32_t four;
+      if (c + 4 <= ScreenColumns && PlainFour(row + c, cell.Attribute, four)) {
+        std::memcpy(at, &four, 4);
+        at += 4;
+        c += 4;
+        continue;
+      }
+      std::memcpy(at, glyphs.Utf8[cell.Glyph], 4);
+      at += glyphs.Utf8Length[cell.Glyph];
+      ++c;
+    }
   }
-  if (state.RowSent) {
-    if ((state.Sent >> 4 & 7) != 0) EmitConsoleColors(out, state.Sent, BlankAttribute);
-    Emit(out, "\n");
-  }
+  state.Sent = sent;
   state.RowSent = true;
-  for (int c = 0; c < ScreenColumns; ++c) {
-    const Cell cell = row[c];
-    if (cell.Attribute != state.Sent) EmitConsoleColors(out, state.Sent, cell.Attribute);
-    Emit(out, Cp437Utf8[cell.Glyph], glyphs.Utf8Length[cell.Glyph]);
-  }
+  CommitRow(out, at);
 }
 
 // The very end of an ANSI form: the one reset, then the last line end.
 void EndAnsi(OutputStream& out, bool cp437, AnsiState& state) {
   if (!state.RowSent) return;
+  char* at = ReserveRow(out);
   if (cp437) {
-    EmitAnsiSysColors(out, state.Sent, DefaultColors);
+    at = PutAnsiSysColors(at, state.Sent, DefaultColors);
   } else {
-    EmitConsoleColors(out, state.Sent, DefaultColors);
-    Emit(out, "\n");
+    if (state.Sent != DefaultColors) at = PutConsoleColors(at, state.Sent, DefaultColors);
+    *at++ = '\n';
   }
+  CommitRow(out, at);
+}
+
+// A number from 0 to 15 in decimal.
+char* PutSmallNumber(char* at, int value) {
+  if (value >= 10) *at++ = '1';
+  *at++ = static_cast<char>('0' + value % 10);
+  return at;
 }
 
 void EmitHtmlRow(OutputStream& out, const Cell* row) {
+  const GlyphTexts& glyphs = Glyphs;
+  char* at = ReserveRow(out);
   const int used = UsedCells(row);
   int c = 0;
   while (c < used) {
     const uint8_t attribute = row[c].Attribute;
-    int end = c;
-    while (end < used && row[end].Attribute == attribute) ++end;
     const bool span = attribute != BlankAttribute;
     if (span) {
-      Emit(out, "<span class=\"f");
-      EmitNumber(out, attribute & 15);
+      std::memcpy(at, "<span class=\"f", 14);
+      at = PutSmallNumber(at + 14, attribute & 15);
       if ((attribute >> 4) != 0) {
-        Emit(out, " b");
-        EmitNumber(out, attribute >> 4 & 7);
+        at[0] = ' ';
+        at[1] = 'b';
+        at = PutSmallNumber(at + 2, attribute >> 4 & 7);
       }
-      Emit(out, "\">");
+      at[0] = '"';
+      at[1] = '>';
+      at += 2;
     }
-    for (; c < end; ++c) EmitHtmlGlyph(out, row[c].Glyph);
-    if (span) Emit(out, "</span>");
+    // The run of cells in these colours, in one pass.
+    do {
+      const uint8_t glyph = row[c].Glyph;
+      if (glyphs.HtmlLength[glyph] == 1) {
+        *at++ = static_cast<char>(glyph);
+      } else {
+        std::memcpy(at, glyphs.Html[glyph], sizeof glyphs.Html[0]);
+        at += glyphs.HtmlLength[glyph];
+      }
+    } while (++c < used && row[c].Attribute == attribute);
+    if (span) {
+      std::memcpy(at, "</span>", 7);
+      at += 7;
+    }
   }
-  Emit(out, "\n");
+  *at++ = '\n';
+  CommitRow(out, at);
 }
 
 // The 16 colours of the PC text palette.
@@ -266,7 +357,10 @@ bool FlushOutputStream(OutputStream& out) {
 }
 
 void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_t titleLength,
-                OutputStream& out) {
+                OutputStream& out, const MappedList* mapping) {
+  // Memory of the viewer's own holds the only copy: only a mapping's pages are let go.
+  const bool letGo = mapping != nullptr && !mapping->Copied && mapping->Length > 0 && mapping->Bytes == layout.Bytes;
+  int64_t keptFrom = 0;
   static Cell rows[ExportChunkRows][ScreenColumns];
   MakeGlyphTexts();
   if (form == ExportHtml) EmitHtmlHead(out, title, titleLength);
@@ -282,6 +376,10 @@ void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_
       } else {
         EmitAnsiRow(out, rows[r], form == ExportAnsiCp437, ansi);
       }
+    }
+    if (letGo && point.Offset - keptFrom >= ForgetBytes) {
+      ForgetViewedPages(layout.Bytes + keptFrom, layout.Bytes + point.Offset);
+      keptFrom = point.Offset;
     }
     if (count < ExportChunkRows || (layout.Complete && layout.TotalRows == first + ExportChunkRows)) break;
     if (out.Error != 0) break;

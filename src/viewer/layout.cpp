@@ -16,6 +16,7 @@
 //
 // Offsets are 64-bit. The list is held whole in memory, never larger than
 // LargestMapping, so a distance between two of its bytes always fits a size_t.
+#include <bit>
 #include <cstring>
 
 #include "list.h"
@@ -65,30 +66,66 @@ void EnterRow(LayoutRun& run, int64_t next) {
   if (point.Row >= run.StopRow || next >= run.ByteLimit) run.Stopped = true;
 }
 
+// True for the bytes the layout acts on rather than shows: 7, 8, 10 and 13.
+constexpr bool ActsOn(uint8_t byte) { return byte <= CarriageReturn && ((0x2580u >> byte) & 1) != 0; }
+
 void PutPlain(void* context, const char* text, size_t length) {
   LayoutRun& run = *static_cast<LayoutRun*>(context);
   LayoutPoint& point = run.Point;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
   const int64_t start = bytes - run.Layout->Bytes;
-  for (size_t i = 0; i < length && !run.Stopped; ++i) {
+  size_t i = 0;
+  while (i < length && !run.Stopped) {
     const uint8_t byte = bytes[i];
-    switch (byte) {
-      case Bell: break;
-      case Backspace:
-        if (point.Column > 0) --point.Column;
-        break;
-      case CarriageReturn: point.Column = 0; break;
-      case LineFeed: EnterRow(run, start + static_cast<int64_t>(i) + 1); break;
-      default:
-        if (run.Rows != nullptr && point.Row >= run.First) {
-          run.Rows[point.Row - run.First][point.Column] = {byte, point.Attribute};
+    if (ActsOn(byte)) {
+      switch (byte) {
+        case Backspace:
+          if (point.Column > 0) --point.Column;
+          break;
+        case CarriageReturn: point.Column = 0; break;
+        case LineFeed: EnterRow(run, start + static_cast<int64_t>(i) + 1); break;
+        default: break;  // the bell shows nothing
+      }
+      ++i;
+      continue;
+    }
+    // A run of glyphs, up to the row's end: its cells are written in one go.
+    const size_t room = static_cast<size_t>(ScreenColumns - point.Column);
+    const size_t end = length - i < room ? length : i + room;
+    size_t j = i + 1;
+    // Eight bytes at a time while none is below 14 (nothing in them is acted on).
+    constexpr uint64_t Ones = 0x0101010101010101u;
+    constexpr uint64_t Highs = 0x8080808080808080u;
+    for (uint64_t word; j + 8 <= end; j += 8) {
+      std::memcpy(&word, bytes + j, 8);
+      if (((word - 14 * Ones) & ~word & Highs) != 0) break;
+    }
+    while (j < end && !ActsOn(bytes[j])) ++j;
+    if (run.Rows != nullptr && point.Row >= run.First) {
+      Cell* cells = run.Rows[point.Row - run.First] + point.Column;
+      const uint8_t attribute = point.Attribute;
+      size_t k = i;
+      if constexpr (std::endian::native == std::endian::little) {
+        // Four bytes spread into four cells at a time.
+        for (; k + 4 <= j; k += 4) {
+          uint32_t four;
+          std::memcpy(&four, bytes + k, 4);
+          uint64_t spread = four;
+          spread = (spread | spread << 16) & 0x0000FFFF0000FFFFu;
+          spread = (spread | spread << 8) & 0x00FF00FF00FF00FFu;
+          spread |= attribute * 0x0100010001000100u;
+          std::memcpy(cells, &spread, 8);
+          cells += 4;
         }
-        point.RowUsed = true;
-        if (++point.Column == ScreenColumns) {
-          point.Column = 0;
-          EnterRow(run, start + static_cast<int64_t>(i) + 1);
-        }
-        break;
+      }
+      for (; k < j; ++k) *cells++ = {bytes[k], attribute};
+    }
+    point.RowUsed = true;
+    point.Column += static_cast<int>(j - i);
+    i = j;
+    if (point.Column == ScreenColumns) {
+      point.Column = 0;
+      EnterRow(run, start + static_cast<int64_t>(i));
     }
   }
 }

@@ -93,18 +93,42 @@ size_t VisibleLength(TextView text) { return MeasureVisible<MarkerMask>(text); }
 
 size_t VisibleLengthPlain(TextView text) { return MeasureVisible<MarkerMaskPlain>(text); }
 
+namespace {
+
+// Bit i set where bytes[i] of the first count (at most 64) is a bar.
+uint64_t BarMask(const char* bytes, size_t count) {
+  uint64_t found = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i bar = _mm_set1_epi8('|');
+  for (; i + Block <= count; i += Block) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    found |= uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, bar)))) << i;
+  }
+#endif
+  for (; i < count; ++i) found |= uint64_t(bytes[i] == '|') << i;
+  return found;
+}
+
+}  // namespace
+
 void WriteColoredTo(const ColorTarget& target, const char* text, size_t length) {
+  // The bars of each 64 bytes come as a bit mask, walked lowest first; a
+  // code's own two characters are passed over, bars among them too.
   size_t position = 0;
-  while (position < length) {
-    const void* found = std::memchr(text + position, '|', length - position);
-    if (found == nullptr) break;
-    size_t bar = static_cast<size_t>(static_cast<const char*>(found) - text);
-    if (bar > position) target.PutText(target.Context, text + position, bar - position);
-    // The code is at most two characters and may itself hold a bar.
-    size_t codeLength = length - (bar + 1) < 2 ? length - (bar + 1) : 2;
-    ApplyColorCode(target, text + bar + 1, codeLength);
-    position = bar + 1 + codeLength;
+  for (size_t base = 0; base < length; base += 64) {
+    const size_t count = length - base < 64 ? length - base : 64;
+    uint64_t found = BarMask(text + base, count);
+    if (position > base) found &= position - base >= 64 ? 0 : ~uint64_t(0) << (position - base);
+    while (found != 0) {
+      const size_t bar = base + static_cast<size_t>(std::countr_zero(found));
+      if (bar > position) target.PutText(target.Context, text + position, bar - position);
+      // The code is at most two characters and may itself hold a bar.
+      const size_t codeLength = length - (bar + 1) < 2 ? length - (bar + 1) : 2;
+      ApplyColorCode(target, text + bar + 1, codeLength);
+      position = bar + 1 + codeLength;
+      found &= position - base >= 64 ? 0 : ~uint64_t(0) << (position - base);
+    }
   }
   if (length > position) target.PutText(target.Context, text + position, length - position);
 }
-

@@ -17,6 +17,9 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cp437.h"
 #include "viewer.h"
@@ -53,8 +56,21 @@ char* ReserveRow(OutputStream& out) {
 
 void CommitRow(OutputStream& out, const char* end) { out.Count = static_cast<size_t>(end - out.Data); }
 
+// The console's colour change into each attribute from another one in force,
+// made once (see MakeGlyphTexts).
+struct ColorChanges {
+  char Text[256][ColorChangeCapacity];
+  uint8_t Length[256];
+};
+ColorChanges Changes;
+
 // Colours exactly as the console's terminal back end sends them.
 char* PutConsoleColors(char* at, int& sent, int colors) {
+  if (sent >= 0 && sent < 256 && colors >= 0 && colors < 256 && colors != sent) {
+    std::memcpy(at, Changes.Text[colors], ColorChangeCapacity);
+    sent = colors;
+    return at + Changes.Length[colors];
+  }
   char text[ColorChangeCapacity];
   const size_t length = FormatColorChange(sent, colors, text);
   std::memcpy(at, text, sizeof text);
@@ -102,6 +118,39 @@ inline bool PlainFour(const Cell* cells, uint8_t attribute, uint32_t& text) {
     return true;
   }
 }
+
+#if defined(__SSE2__)
+// Eight cells of one attribute whose glyphs are all printable ASCII: true
+// with their eight bytes at text.
+inline bool PlainEight(const Cell* cells, uint8_t attribute, char* text) {
+  const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+  const __m128i glyphs = _mm_and_si128(eight, _mm_set1_epi16(0xFF));
+  const __m128i same = _mm_cmpeq_epi16(_mm_srli_epi16(eight, 8), _mm_set1_epi16(attribute));
+  const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi16(glyphs, _mm_set1_epi16(0x1F)),
+                                      _mm_cmplt_epi16(glyphs, _mm_set1_epi16(0x7F)));
+  if (_mm_movemask_epi8(_mm_and_si128(same, ascii)) != 0xFFFF) return false;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(text), _mm_packus_epi16(glyphs, glyphs));
+  return true;
+}
+
+// Eight cells whose glyphs HTML shows as they are (letters, digits, the
+// space): true with their eight bytes at text. Their colours are not looked at.
+inline bool HtmlPlainEight(const Cell* cells, char* text) {
+  const __m128i glyphs = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), _mm_set1_epi16(0xFF));
+  const __m128i lower = _mm_or_si128(glyphs, _mm_set1_epi16(0x20));
+  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(lower, _mm_set1_epi16('a' - 1)),
+                                       _mm_cmplt_epi16(lower, _mm_set1_epi16('z' + 1)));
+  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi16(glyphs, _mm_set1_epi16('0' - 1)),
+                                      _mm_cmplt_epi16(glyphs, _mm_set1_epi16('9' + 1)));
+  const __m128i space = _mm_cmpeq_epi16(glyphs, _mm_set1_epi16(' '));
+  if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), space)) != 0xFFFF) return false;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(text), _mm_packus_epi16(glyphs, glyphs));
+  return true;
+}
+#else
+inline bool PlainEight(const Cell*, uint8_t, char*) { return false; }
+inline bool HtmlPlainEight(const Cell*, char*) { return false; }
+#endif
 
 // Cells of a row up to its last one that is not a light grey on black blank.
 int UsedCells(const Cell* row) {
@@ -156,6 +205,8 @@ void MakeGlyphTexts() {
                                              CodePoint(Cp437Utf8[glyph]));
     Glyphs.HtmlLength[glyph] = static_cast<uint8_t>(length);
     Glyphs.AnsFile[glyph] = AnsFileByte(static_cast<uint8_t>(glyph));
+    // From the terminal's own colours, which no attribute is: a change without the reset.
+    Changes.Length[glyph] = static_cast<uint8_t>(FormatColorChange(DefaultColors, glyph, Changes.Text[glyph]));
   }
   Glyphs.Made = true;
 }
@@ -183,6 +234,11 @@ void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& stat
     const int used = UsedCells(row);
     for (int c = 0; c < used;) {
       if (row[c].Attribute != sent) at = PutAnsiSysColors(at, sent, row[c].Attribute);
+      if (c + 8 <= used && PlainEight(row + c, static_cast<uint8_t>(sent), at)) {
+        at += 8;
+        c += 8;
+        continue;
+      }
       uint32_t four;
       if (c + 4 <= used && PlainFour(row + c, static_cast<uint8_t>(sent), four)) {
         std::memcpy(at, &four, 4);
@@ -206,6 +262,11 @@ void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& stat
     for (int c = 0; c < ScreenColumns;) {
       const Cell cell = row[c];
       if (cell.Attribute != sent) at = PutConsoleColors(at, sent, cell.Attribute);
+      if (c + 8 <= ScreenColumns && PlainEight(row + c, cell.Attribute, at)) {
+        at += 8;
+        c += 8;
+        continue;
+      }
       uint32_t four;
       if (c + 4 <= ScreenColumns && PlainFour(row + c, cell.Attribute, four)) {
         std::memcpy(at, &four, 4);
@@ -264,7 +325,13 @@ void EmitHtmlRow(OutputStream& out, const Cell* row) {
       at += 2;
     }
     // The run of cells in these colours, in one pass.
-    do {
+    int runEnd = c + 1;
+    while (runEnd < used && row[runEnd].Attribute == attribute) ++runEnd;
+    while (c + 8 <= runEnd && HtmlPlainEight(row + c, at)) {
+      at += 8;
+      c += 8;
+    }
+    for (; c < runEnd; ++c) {
       const uint8_t glyph = row[c].Glyph;
       if (glyphs.HtmlLength[glyph] == 1) {
         *at++ = static_cast<char>(glyph);
@@ -272,7 +339,7 @@ void EmitHtmlRow(OutputStream& out, const Cell* row) {
         std::memcpy(at, glyphs.Html[glyph], sizeof glyphs.Html[0]);
         at += glyphs.HtmlLength[glyph];
       }
-    } while (++c < used && row[c].Attribute == attribute);
+    }
     if (span) {
       std::memcpy(at, "</span>", 7);
       at += 7;

@@ -18,6 +18,9 @@
 // LargestMapping, so a distance between two of its bytes always fits a size_t.
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "list.h"
 #include "viewer.h"
@@ -89,36 +92,47 @@ void PutPlain(void* context, const char* text, size_t length) {
       ++i;
       continue;
     }
-    // A run of glyphs, up to the row's end: its cells are written in one go.
+    // A run of glyphs, up to the row's end or the next byte acted on, laid
+    // into its cells as it is found.
     const size_t room = static_cast<size_t>(ScreenColumns - point.Column);
     const size_t end = length - i < room ? length : i + room;
+    // cells[0] is the cursor's cell, where bytes[i] goes.
+    Cell* cells = run.Rows != nullptr && point.Row >= run.First ? run.Rows[point.Row - run.First] + point.Column
+                                                                : nullptr;
+    const uint8_t attribute = point.Attribute;
     size_t j = i + 1;
-    // Eight bytes at a time while none is below 14 (nothing in them is acted on).
-    constexpr uint64_t Ones = 0x0101010101010101u;
-    constexpr uint64_t Highs = 0x8080808080808080u;
-    for (uint64_t word; j + 8 <= end; j += 8) {
-      std::memcpy(&word, bytes + j, 8);
-      if (((word - 14 * Ones) & ~word & Highs) != 0) break;
+    if (cells != nullptr) cells[0] = {byte, attribute};
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none is below 14 (nothing in them is acted on).
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    for (; j + 16 <= end; j += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(CarriageReturn)), chunk);
+      if (_mm_movemask_epi8(low) != 0) break;
+      if (cells != nullptr) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + (j - i)), _mm_unpacklo_epi8(chunk, attributes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + (j - i) + 8), _mm_unpackhi_epi8(chunk, attributes));
+      }
     }
-    while (j < end && !ActsOn(bytes[j])) ++j;
-    if (run.Rows != nullptr && point.Row >= run.First) {
-      Cell* cells = run.Rows[point.Row - run.First] + point.Column;
-      const uint8_t attribute = point.Attribute;
-      size_t k = i;
-      if constexpr (std::endian::native == std::endian::little) {
-        // Four bytes spread into four cells at a time.
-        for (; k + 4 <= j; k += 4) {
-          uint32_t four;
-          std::memcpy(&four, bytes + k, 4);
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four bytes at a time while none is below 14, spread into four cells.
+      constexpr uint32_t Ones = 0x01010101u;
+      constexpr uint32_t Highs = 0x80808080u;
+      for (uint32_t four; j + 4 <= end; j += 4) {
+        std::memcpy(&four, bytes + j, 4);
+        if (((four - 14 * Ones) & ~four & Highs) != 0) break;
+        if (cells != nullptr) {
           uint64_t spread = four;
           spread = (spread | spread << 16) & 0x0000FFFF0000FFFFu;
           spread = (spread | spread << 8) & 0x00FF00FF00FF00FFu;
           spread |= attribute * 0x0100010001000100u;
-          std::memcpy(cells, &spread, 8);
-          cells += 4;
+          std::memcpy(cells + (j - i), &spread, 8);
         }
       }
-      for (; k < j; ++k) *cells++ = {bytes[k], attribute};
+    }
+    for (; j < end && !ActsOn(bytes[j]); ++j) {
+      if (cells != nullptr) cells[j - i] = {bytes[j], attribute};
     }
     point.RowUsed = true;
     point.Column += static_cast<int>(j - i);

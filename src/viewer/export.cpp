@@ -120,22 +120,24 @@ inline bool PlainFour(const Cell* cells, uint8_t attribute, uint32_t& text) {
 }
 
 #if defined(__SSE2__)
-// Eight cells of one attribute whose glyphs are all printable ASCII: true
-// with their eight bytes at text.
-inline bool PlainEight(const Cell* cells, uint8_t attribute, char* text) {
+// How many of the eight cells at cells, from the first, have the attribute
+// and a printable ASCII glyph (shown as its own byte in every form but
+// HTML); their bytes go to text (eight bytes are written whatever the count).
+inline int PlainOfEight(const Cell* cells, uint8_t attribute, char* text) {
   const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
   const __m128i glyphs = _mm_and_si128(eight, _mm_set1_epi16(0xFF));
   const __m128i same = _mm_cmpeq_epi16(_mm_srli_epi16(eight, 8), _mm_set1_epi16(attribute));
   const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi16(glyphs, _mm_set1_epi16(0x1F)),
                                       _mm_cmplt_epi16(glyphs, _mm_set1_epi16(0x7F)));
-  if (_mm_movemask_epi8(_mm_and_si128(same, ascii)) != 0xFFFF) return false;
   _mm_storel_epi64(reinterpret_cast<__m128i*>(text), _mm_packus_epi16(glyphs, glyphs));
-  return true;
+  const uint32_t plain = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(same, ascii)));
+  return std::countr_one(plain) / 2;
 }
 
-// Eight cells whose glyphs HTML shows as they are (letters, digits, the
-// space): true with their eight bytes at text. Their colours are not looked at.
-inline bool HtmlPlainEight(const Cell* cells, char* text) {
+// How many of the eight cells at cells, from the first, have a glyph HTML
+// shows as it is (a letter, a digit, the space); their bytes go to text
+// (eight bytes are written whatever the count). Colours are not looked at.
+inline int HtmlPlainOfEight(const Cell* cells, char* text) {
   const __m128i glyphs = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), _mm_set1_epi16(0xFF));
   const __m128i lower = _mm_or_si128(glyphs, _mm_set1_epi16(0x20));
   const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(lower, _mm_set1_epi16('a' - 1)),
@@ -143,13 +145,13 @@ inline bool HtmlPlainEight(const Cell* cells, char* text) {
   const __m128i digit = _mm_and_si128(_mm_cmpgt_epi16(glyphs, _mm_set1_epi16('0' - 1)),
                                       _mm_cmplt_epi16(glyphs, _mm_set1_epi16('9' + 1)));
   const __m128i space = _mm_cmpeq_epi16(glyphs, _mm_set1_epi16(' '));
-  if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), space)) != 0xFFFF) return false;
   _mm_storel_epi64(reinterpret_cast<__m128i*>(text), _mm_packus_epi16(glyphs, glyphs));
-  return true;
+  const uint32_t plain = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), space)));
+  return std::countr_one(plain) / 2;
 }
 #else
-inline bool PlainEight(const Cell*, uint8_t, char*) { return false; }
-inline bool HtmlPlainEight(const Cell*, char*) { return false; }
+inline int PlainOfEight(const Cell*, uint8_t, char*) { return 0; }
+inline int HtmlPlainOfEight(const Cell*, char*) { return 0; }
 #endif
 
 // Cells of a row up to its last one that is not a light grey on black blank.
@@ -234,10 +236,11 @@ void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& stat
     const int used = UsedCells(row);
     for (int c = 0; c < used;) {
       if (row[c].Attribute != sent) at = PutAnsiSysColors(at, sent, row[c].Attribute);
-      if (c + 8 <= used && PlainEight(row + c, static_cast<uint8_t>(sent), at)) {
-        at += 8;
-        c += 8;
-        continue;
+      if (c + 8 <= used) {
+        const int plain = PlainOfEight(row + c, static_cast<uint8_t>(sent), at);
+        at += plain;
+        c += plain;
+        if (plain > 0) continue;
       }
       uint32_t four;
       if (c + 4 <= used && PlainFour(row + c, static_cast<uint8_t>(sent), four)) {
@@ -262,10 +265,11 @@ void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& stat
     for (int c = 0; c < ScreenColumns;) {
       const Cell cell = row[c];
       if (cell.Attribute != sent) at = PutConsoleColors(at, sent, cell.Attribute);
-      if (c + 8 <= ScreenColumns && PlainEight(row + c, cell.Attribute, at)) {
-        at += 8;
-        c += 8;
-        continue;
+      if (c + 8 <= ScreenColumns) {
+        const int plain = PlainOfEight(row + c, cell.Attribute, at);
+        at += plain;
+        c += plain;
+        if (plain > 0) continue;
       }
       uint32_t four;
       if (c + 4 <= ScreenColumns && PlainFour(row + c, cell.Attribute, four)) {
@@ -327,9 +331,10 @@ void EmitHtmlRow(OutputStream& out, const Cell* row) {
     // The run of cells in these colours, in one pass.
     int runEnd = c + 1;
     while (runEnd < used && row[runEnd].Attribute == attribute) ++runEnd;
-    while (c + 8 <= runEnd && HtmlPlainEight(row + c, at)) {
-      at += 8;
-      c += 8;
+    for (int plain = 8; plain == 8 && c + 8 <= runEnd;) {
+      plain = HtmlPlainOfEight(row + c, at);
+      at += plain;
+      c += plain;
     }
     for (; c < runEnd; ++c) {
       const uint8_t glyph = row[c].Glyph;

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     Session session = Start(program);
     Clock::time_point last = started;
     std::string screen = ReadUntilQuiet(session, 200, last);
-    if (screen.find("Command (A-Q): ") == std::string::npos || screen.find(CreditText) == std::string::npos) {
+    if (screen.find("Command (A-Q):") == std::string::npos || screen.find(CreditText) == std::string::npos) {
       std::fprintf(stderr, "run %d: the first screen was not complete:\n", i);
       std::fwrite(screen.data(), 1, screen.size(), stderr);
       return 1;

@@ -83,6 +83,8 @@ uint8_t GetKey() {
     PresentConsole();
     const DeviceRead result = WaitForBytes(Console.PendingCount > 0 ? KeyTimeoutMs : -1);
     if (result == ReadTimedOut && Console.PendingCount > 0) timedOut = true;
+    // The clock of the timed updates starts at the key: the program's answer goes out whole.
+    if (result == ReadGotBytes && Console.TimedPresents) StartPresentClock();
   }
 }
 

@@ -30,6 +30,7 @@ void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
   Console.Device = device;
   Console.Options = options;
   Console.SentColors = UnknownColors;
+  Console.ClearedColors = UnknownColors;
   for (auto& row : Console.Front) {
     for (uint16_t& cell : row) cell = UnknownCell;
   }

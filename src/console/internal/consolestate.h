@@ -59,10 +59,11 @@ struct ConsoleState {
   size_t ReportLength;
   int TerminalColumns;
   int TerminalRows;
-  uint16_t Front[ScreenRows][ScreenColumns];  // glyph | attribute << 8 as shown
+  uint16_t Front[ScreenRows][ScreenColumns];  // glyph | attribute << 8 as shown (a blank: background only)
   int SentColumn;  // terminal cursor, 1-based; 0 when not known
   int SentRow;
   int SentColors;  // attribute in force, or UnknownColors / DefaultColors
+  int ClearedColors;  // the colours of the last full clear, UnknownColors before one
   uint32_t ChangeCount;
   int64_t LastPresentNs;
   size_t OutputCount;

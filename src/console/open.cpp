@@ -50,40 +50,11 @@ void ReportLineEnd() { NewLine(); }
 
 const ReportWriter GridReportWriter = {ReportText, ReportLineEnd};
 
-}  // namespace
+void CloseConsoleAtExit();
 
-void AttachConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
-  // A console left open by an earlier test is closed before the next opens.
-  if (Console.Open) CloseConsole();
-  ResetConsole(device, options);
-  if (device.Terminal) {
-    QueryTerminalSize();
-    // Whatever the program sends, the end leaves the terminal's own colours
-    // and a visible cursor.
-    PushUndoBytes("", "\x1b[0m\x1b[?25h");
-  }
-  Console.Open = true;
-  AddExitStep(CloseConsole);
-  SetReportWriter(&GridReportWriter);
-  SetSignalEnd(EndForSignal);
-}
-
-bool OpenConsole(const ConsoleOptions& options) {
-  FillStandardStreams();
-  const bool terminal = UsableTerminal();
-  if (options.RawKeys && (!terminal || !KeyTerminal())) return false;
-  AttachConsole(terminal ? TerminalDevice : PlainDevice, options);
-  if (terminal) {
-    OpenTerminalOutput();
-    Console.TimedPresents = true;
-    StartPresentClock();
-  }
-  InstallSignalHandlers(terminal, options.RawKeys);
-  if (options.RawKeys) EnterRawMode();
-  return true;
-}
-
-void CloseConsole() {
+// Closes the console; exiting, as the program's exit step, leaves what of the
+// signal handling the platform keeps to the process's end.
+void ShutConsole(bool exiting) {
   if (!Console.Open) return;
   Console.Closing = true;
   if (Console.Device.Terminal) {
@@ -104,9 +75,50 @@ void CloseConsole() {
   }
   CloseTerminalOutput();
   ForgetUndo();
-  RemoveSignalHandlers();
+  if (exiting) {
+    RemoveSignalHandlersAtExit();
+  } else {
+    RemoveSignalHandlers();
+  }
   Console.Open = false;
   SetReportWriter(nullptr);
   SetSignalEnd(nullptr);
-  RemoveExitStep(CloseConsole);
+  RemoveExitStep(CloseConsoleAtExit);
 }
+
+void CloseConsoleAtExit() { ShutConsole(true); }
+
+}  // namespace
+
+void AttachConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
+  // A console left open by an earlier test is closed before the next opens.
+  if (Console.Open) CloseConsole();
+  ResetConsole(device, options);
+  if (device.Terminal) {
+    QueryTerminalSize();
+    // Whatever the program sends, the end leaves the terminal's own colours
+    // and a visible cursor.
+    PushUndoBytes("", "\x1b[0m\x1b[?25h");
+  }
+  Console.Open = true;
+  AddExitStep(CloseConsoleAtExit);
+  SetReportWriter(&GridReportWriter);
+  SetSignalEnd(EndForSignal);
+}
+
+bool OpenConsole(const ConsoleOptions& options) {
+  FillStandardStreams();
+  const bool terminal = UsableTerminal();
+  if (options.RawKeys && (!terminal || !KeyTerminal())) return false;
+  AttachConsole(terminal ? TerminalDevice : PlainDevice, options);
+  if (terminal) {
+    OpenTerminalOutput();
+    Console.TimedPresents = true;
+    StartPresentClock();
+  }
+  InstallSignalHandlers(terminal, options.RawKeys);
+  if (options.RawKeys) EnterRawMode();
+  return true;
+}
+
+void CloseConsole() { ShutConsole(false); }

@@ -88,13 +88,13 @@ void ListUsers(const UserRecord* users, size_t count) {
   ConfirmReplace(run.List, static_cast<size_t>(out - start));
 }
 
-// Creates the list file, which may never be one of the run's inputs.
+// Creates the list file, which may never be one of the run's inputs (the
+// user file among them, open already: it is known by the file opened).
 void BeginList() {
   GeneratorState& run = Generator;
+  run.Inputs[run.InputCount++] = run.Users.File.Identity;
   char name[JoinedNameCapacity];
-  size_t length = UsersFileDosName(run.BbsConfig, name);
-  if (IdentifyFile(name, length, run.Inputs[run.InputCount])) ++run.InputCount;
-  length = ListFileDosName(run.BbsConfig, run.Settings, name);
+  const size_t length = ListFileDosName(run.BbsConfig, run.Settings, name);
   CheckIo(BeginReplace(name, length, run.List, run.Inputs, run.InputCount), PlaceListCreate);
 }
 
@@ -132,10 +132,10 @@ int RunGenerator() {
 
   ShowBanner();
 
+  OpenUsers(run.BbsConfig);
   BeginList();
   WriteHead(run.List, run.Settings, run.ColorCodes, run.BbsConfig);
 
-  OpenUsers(run.BbsConfig);
   while (!UsersAtEnd()) {
     ShowProgress(run.Index);
     size_t count;

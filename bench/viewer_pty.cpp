@@ -104,5 +104,6 @@ int main(int argc, char** argv) {
     }
     std::printf("%-40s %11.2f ms %10zu %10zu %11ld KB\n", argv[f], best, down, up, peakKb);
   }
+  std::printf("targets: first screen within 10 ms; a line down or up at most 400 bytes\n");
   return 0;
 }

@@ -60,17 +60,6 @@ template <uint32_t (*Mask)(const uint8_t*)>
   return text.Length - dropped;
 }
 
-// Acts on the two characters after a bar; anything but the 24 codes does nothing.
-void ApplyColorCode(const ColorTarget& target, const char* code, size_t length) {
-  if (length != 2 || code[0] < '0' || code[0] > '9' || code[1] < '0' || code[1] > '9') return;
-  int number = (code[0] - '0') * 10 + (code[1] - '0');
-  if (number <= 15) {
-    target.SetForeground(target.Context, number);
-  } else if (number <= 23) {
-    target.SetBackground(target.Context, number - 16);
-  }
-}
-
 }  // namespace
 
 ShortString<255> StripColorCodes(TextView text) {
@@ -93,9 +82,6 @@ size_t VisibleLength(TextView text) { return MeasureVisible<MarkerMask>(text); }
 
 size_t VisibleLengthPlain(TextView text) { return MeasureVisible<MarkerMaskPlain>(text); }
 
-namespace {
-
-// Bit i set where bytes[i] of the first count (at most 64) is a bar.
 uint64_t BarMask(const char* bytes, size_t count) {
   uint64_t found = 0;
   size_t i = 0;
@@ -110,25 +96,14 @@ uint64_t BarMask(const char* bytes, size_t count) {
   return found;
 }
 
-}  // namespace
-
 void WriteColoredTo(const ColorTarget& target, const char* text, size_t length) {
-  // The bars of each 64 bytes come as a bit mask, walked lowest first; a
-  // code's own two characters are passed over, bars among them too.
-  size_t position = 0;
-  for (size_t base = 0; base < length; base += 64) {
-    const size_t count = length - base < 64 ? length - base : 64;
-    uint64_t found = BarMask(text + base, count);
-    if (position > base) found &= position - base >= 64 ? 0 : ~uint64_t(0) << (position - base);
-    while (found != 0) {
-      const size_t bar = base + static_cast<size_t>(std::countr_zero(found));
-      if (bar > position) target.PutText(target.Context, text + position, bar - position);
-      // The code is at most two characters and may itself hold a bar.
-      const size_t codeLength = length - (bar + 1) < 2 ? length - (bar + 1) : 2;
-      ApplyColorCode(target, text + bar + 1, codeLength);
-      position = bar + 1 + codeLength;
-      found &= position - base >= 64 ? 0 : ~uint64_t(0) << (position - base);
-    }
-  }
-  if (length > position) target.PutText(target.Context, text + position, length - position);
+  ForEachColoredPiece(
+      text, length, [&](const char* piece, size_t count) { target.PutText(target.Context, piece, count); },
+      [&](int number) {
+        if (number <= 15) {
+          target.SetForeground(target.Context, number);
+        } else {
+          target.SetBackground(target.Context, number - 16);
+        }
+      });
 }

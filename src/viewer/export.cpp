@@ -99,60 +99,117 @@ char* PutAnsiSysColors(char* at, int& sent, int colors) {
   return at + 6;
 }
 
-// Four cells of one attribute whose glyphs are all printable ASCII (shown as
-// their own bytes in every form but HTML): true with their four bytes.
-inline bool PlainFour(const Cell* cells, uint8_t attribute, uint32_t& text) {
-  if constexpr (std::endian::native != std::endian::little) {
-    return false;
-  } else {
-    constexpr uint64_t Lanes = 0x0001000100010001u;
-    uint64_t four;
-    std::memcpy(&four, cells, 8);
-    if ((four & 0xFF00FF00FF00FF00u) != attribute * (Lanes << 8)) return false;
-    const uint64_t glyphs = four & 0x00FF00FF00FF00FFu;
-    // Bit 7 of a lane: set in glyph + 0x60 from 0x20 on, in glyph + 1 from 0x7F on.
-    if ((((glyphs + 0x60 * Lanes) & ~(glyphs + Lanes)) & 0x80 * Lanes) != 0x80 * Lanes) return false;
-    uint64_t packed = (glyphs | glyphs >> 8) & 0x0000FFFF0000FFFFu;
-    packed |= packed >> 16;
-    text = static_cast<uint32_t>(packed);
-    return true;
-  }
-}
+// A row taken apart once before it is written: its glyph bytes and
+// attributes packed, and bit masks of the cells where the attribute changes
+// and of the glyphs each form writes as their own byte. The forms then copy
+// whole runs of bytes and look at the cells one by one only where a colour
+// changes or a glyph needs its own text.
+struct RowFacts {
+  char Glyphs[ScreenColumns + 16];         // the glyph bytes, room behind them for whole-block copies
+  uint8_t Attributes[ScreenColumns + 16];  // [0]: no cell's; [c + 1]: cell c's
+  uint64_t Changes[2];  // bit c: cell c's attribute is not cell c-1's (cell 0 always)
+  uint64_t Own[2];      // bit c: a glyph the form writes as its own byte
+};
 
 #if defined(__SSE2__)
-// How many of the eight cells at cells, from the first, have the attribute
-// and a printable ASCII glyph (shown as its own byte in every form but
-// HTML); their bytes go to text (eight bytes are written whatever the count).
-inline int PlainOfEight(const Cell* cells, uint8_t attribute, char* text) {
-  const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
-  const __m128i glyphs = _mm_and_si128(eight, _mm_set1_epi16(0xFF));
-  const __m128i same = _mm_cmpeq_epi16(_mm_srli_epi16(eight, 8), _mm_set1_epi16(attribute));
-  const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi16(glyphs, _mm_set1_epi16(0x1F)),
-                                      _mm_cmplt_epi16(glyphs, _mm_set1_epi16(0x7F)));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(text), _mm_packus_epi16(glyphs, glyphs));
-  const uint32_t plain = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(same, ascii)));
-  return std::countr_one(plain) / 2;
+// Which of sixteen glyph bytes the form writes as their own byte, as a byte
+// mask: printable ASCII (32 to 126) for UTF-8; all but 0 to 31 and 127 for
+// CP437; letters, digits and the space for HTML. Bytes from 0x80 are
+// negative to the signed compares: neither ASCII nor a letter.
+template <ExportForm Form>
+__m128i OwnBytes(__m128i glyphs) {
+  const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi8(glyphs, _mm_set1_epi8(0x1F)),
+                                      _mm_cmplt_epi8(glyphs, _mm_set1_epi8(0x7F)));
+  if constexpr (Form == ExportAnsiUtf8) return ascii;
+  if constexpr (Form == ExportAnsiCp437) return _mm_or_si128(ascii, _mm_cmplt_epi8(glyphs, _mm_setzero_si128()));
+  const __m128i lower = _mm_or_si128(glyphs, _mm_set1_epi8(0x20));
+  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                       _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(glyphs, _mm_set1_epi8('0' - 1)),
+                                      _mm_cmplt_epi8(glyphs, _mm_set1_epi8('9' + 1)));
+  return _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(glyphs, _mm_set1_epi8(' ')));
+}
+#endif
+
+#if !defined(__SSE2__)
+// The glyphs each form writes as their own byte: printable ASCII (32 to 126)
+// for UTF-8; all but 0 to 31 and 127 for CP437; letters, digits and the space
+// for HTML.
+bool WrittenAsByte(ExportForm form, uint8_t glyph) {
+  const uint8_t lower = glyph | 0x20;
+  switch (form) {
+    case ExportAnsiUtf8: return glyph >= 0x20 && glyph < 0x7F;
+    case ExportAnsiCp437: return glyph >= 0x20 && glyph != 0x7F;
+    case ExportHtml: return glyph == ' ' || (glyph >= '0' && glyph <= '9') || (lower >= 'a' && lower <= 'z');
+  }
+  return false;
 }
 
-// How many of the eight cells at cells, from the first, have a glyph HTML
-// shows as it is (a letter, a digit, the space); their bytes go to text
-// (eight bytes are written whatever the count). Colours are not looked at.
-inline int HtmlPlainOfEight(const Cell* cells, char* text) {
-  const __m128i glyphs = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), _mm_set1_epi16(0xFF));
-  const __m128i lower = _mm_or_si128(glyphs, _mm_set1_epi16(0x20));
-  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(lower, _mm_set1_epi16('a' - 1)),
-                                       _mm_cmplt_epi16(lower, _mm_set1_epi16('z' + 1)));
-  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi16(glyphs, _mm_set1_epi16('0' - 1)),
-                                      _mm_cmplt_epi16(glyphs, _mm_set1_epi16('9' + 1)));
-  const __m128i space = _mm_cmpeq_epi16(glyphs, _mm_set1_epi16(' '));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(text), _mm_packus_epi16(glyphs, glyphs));
-  const uint32_t plain = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), space)));
-  return std::countr_one(plain) / 2;
-}
-#else
-inline int PlainOfEight(const Cell*, uint8_t, char*) { return 0; }
-inline int HtmlPlainOfEight(const Cell*, char*) { return 0; }
+void SetBit(uint64_t (&mask)[2], int c) { mask[c >> 6] |= uint64_t(1) << (c & 63); }
+
 #endif
+
+template <ExportForm Form>
+void TakeRowApart(const Cell* row, RowFacts& facts) {
+  facts.Changes[0] = facts.Changes[1] = 0;
+  facts.Own[0] = facts.Own[1] = 0;
+  facts.Attributes[0] = static_cast<uint8_t>(~row[0].Attribute);
+  int c = 0;
+#if defined(__SSE2__)
+  // Sixteen cells at a time: glyphs and attributes packed, the masks from byte compares.
+  for (; c + 16 <= ScreenColumns; c += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c + 8));
+    const __m128i byteMask = _mm_set1_epi16(0xFF);
+    const __m128i glyphs = _mm_packus_epi16(_mm_and_si128(low, byteMask), _mm_and_si128(high, byteMask));
+    const __m128i attributes = _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(facts.Glyphs + c), glyphs);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(facts.Attributes + 1 + c), attributes);
+    const uint64_t own = static_cast<uint32_t>(_mm_movemask_epi8(OwnBytes<Form>(glyphs)));
+    facts.Own[c >> 6] |= own << (c & 63);
+  }
+  static_assert(ScreenColumns % 16 == 0);
+  for (c = 0; c + 16 <= ScreenColumns; c += 16) {
+    const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(facts.Attributes + 1 + c));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(facts.Attributes + c));
+    const uint64_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(mine, before)));
+    facts.Changes[c >> 6] |= (~same & 0xFFFF) << (c & 63);
+  }
+#else
+  for (; c < ScreenColumns; ++c) {
+    const uint8_t glyph = row[c].Glyph;
+    facts.Glyphs[c] = static_cast<char>(glyph);
+    facts.Attributes[c + 1] = row[c].Attribute;
+    if (WrittenAsByte(Form, glyph)) SetBit(facts.Own, c);
+    if (facts.Attributes[c + 1] != facts.Attributes[c]) SetBit(facts.Changes, c);
+  }
+#endif
+}
+
+// The first set bit of mask at or behind from, or limit.
+int NextSet(const uint64_t (&mask)[2], int from, int limit) {
+  for (int word = from >> 6; word < 2 && (word << 6) < limit; ++word) {
+    const uint64_t bits = word == from >> 6 ? mask[word] & (~uint64_t(0) << (from & 63)) : mask[word];
+    if (bits != 0) {
+      const int at = (word << 6) + std::countr_zero(bits);
+      return at < limit ? at : limit;
+    }
+  }
+  return limit;
+}
+
+// The first clear bit of mask at or behind from, or limit.
+int NextClear(const uint64_t (&mask)[2], int from, int limit) {
+  const uint64_t inverse[2] = {~mask[0], ~mask[1]};
+  return NextSet(inverse, from, limit);
+}
+
+// Copies glyph bytes [from, to) of the row, in whole blocks (the room behind
+// the output and the facts takes what they write past the end).
+char* CopyGlyphs(char* at, const RowFacts& facts, int from, int to) {
+  for (int c = from; c < to; c += 16) std::memcpy(at + (c - from), facts.Glyphs + c, 16);
+  return at + (to - from);
+}
 
 // Cells of a row up to its last one that is not a light grey on black blank.
 int UsedCells(const Cell* row) {
@@ -230,58 +287,43 @@ struct AnsiState {
 // line end, as its reader's screen wraps at column 80 at once.
 void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& state) {
   const GlyphTexts& glyphs = Glyphs;
+  static RowFacts facts;
+  if (cp437) {
+    TakeRowApart<ExportAnsiCp437>(row, facts);
+  } else {
+    TakeRowApart<ExportAnsiUtf8>(row, facts);
+  }
   char* at = ReserveRow(out);
   int sent = state.Sent;
-  if (cp437) {
-    const int used = UsedCells(row);
-    for (int c = 0; c < used;) {
-      if (row[c].Attribute != sent) at = PutAnsiSysColors(at, sent, row[c].Attribute);
-      if (c + 8 <= used) {
-        const int plain = PlainOfEight(row + c, static_cast<uint8_t>(sent), at);
-        at += plain;
-        c += plain;
-        if (plain > 0) continue;
+  const int used = cp437 ? UsedCells(row) : ScreenColumns;
+  if (!cp437 && state.RowSent) {
+    if ((sent >> 4 & 7) != 0) at = PutConsoleColors(at, sent, BlankAttribute);
+    *at++ = '\n';
+  }
+  for (int c = 0; c < used;) {
+    const uint8_t attribute = facts.Attributes[c + 1];
+    if (attribute != sent) at = cp437 ? PutAnsiSysColors(at, sent, attribute) : PutConsoleColors(at, sent, attribute);
+    // The run of cells in these colours: their own bytes copied whole, the others' texts one by one.
+    const int runEnd = NextSet(facts.Changes, c + 1, used);
+    while (c < runEnd) {
+      const int plainEnd = NextClear(facts.Own, c, runEnd);
+      at = CopyGlyphs(at, facts, c, plainEnd);
+      c = plainEnd;
+      if (c == runEnd) break;
+      const uint8_t glyph = static_cast<uint8_t>(facts.Glyphs[c]);
+      if (cp437) {
+        *at++ = glyphs.AnsFile[glyph];
+      } else {
+        std::memcpy(at, glyphs.Utf8[glyph], 4);
+        at += glyphs.Utf8Length[glyph];
       }
-      uint32_t four;
-      if (c + 4 <= used && PlainFour(row + c, static_cast<uint8_t>(sent), four)) {
-        std::memcpy(at, &four, 4);
-        at += 4;
-        c += 4;
-        continue;
-      }
-      *at++ = glyphs.AnsFile[row[c].Glyph];
       ++c;
     }
-    if (used < ScreenColumns) {
-      at = PutAnsiSysColors(at, sent, BlankAttribute);
-      std::memcpy(at, "\x1b[K\r\n", 5);
-      at += 5;
-    }
-  } else {
-    if (state.RowSent) {
-      if ((sent >> 4 & 7) != 0) at = PutConsoleColors(at, sent, BlankAttribute);
-      *at++ = '\n';
-    }
-    for (int c = 0; c < ScreenColumns;) {
-      const Cell cell = row[c];
-      if (cell.Attribute != sent) at = PutConsoleColors(at, sent, cell.Attribute);
-      if (c + 8 <= ScreenColumns) {
-        const int plain = PlainOfEight(row + c, cell.Attribute, at);
-        at += plain;
-        c += plain;
-        if (plain > 0) continue;
-      }
-      uint32_t four;
-      if (c + 4 <= ScreenColumns && PlainFour(row + c, cell.Attribute, four)) {
-        std::memcpy(at, &four, 4);
-        at += 4;
-        c += 4;
-        continue;
-      }
-      std::memcpy(at, glyphs.Utf8[cell.Glyph], 4);
-      at += glyphs.Utf8Length[cell.Glyph];
-      ++c;
-    }
+  }
+  if (cp437 && used < ScreenColumns) {
+    at = PutAnsiSysColors(at, sent, BlankAttribute);
+    std::memcpy(at, "\x1b[K\r\n", 5);
+    at += 5;
   }
   state.Sent = sent;
   state.RowSent = true;
@@ -310,11 +352,13 @@ char* PutSmallNumber(char* at, int value) {
 
 void EmitHtmlRow(OutputStream& out, const Cell* row) {
   const GlyphTexts& glyphs = Glyphs;
+  static RowFacts facts;
+  TakeRowApart<ExportHtml>(row, facts);
   char* at = ReserveRow(out);
   const int used = UsedCells(row);
   int c = 0;
   while (c < used) {
-    const uint8_t attribute = row[c].Attribute;
+    const uint8_t attribute = facts.Attributes[c + 1];
     const bool span = attribute != BlankAttribute;
     if (span) {
       std::memcpy(at, "<span class=\"f", 14);
@@ -328,22 +372,17 @@ void EmitHtmlRow(OutputStream& out, const Cell* row) {
       at[1] = '>';
       at += 2;
     }
-    // The run of cells in these colours, in one pass.
-    int runEnd = c + 1;
-    while (runEnd < used && row[runEnd].Attribute == attribute) ++runEnd;
-    for (int plain = 8; plain == 8 && c + 8 <= runEnd;) {
-      plain = HtmlPlainOfEight(row + c, at);
-      at += plain;
-      c += plain;
-    }
-    for (; c < runEnd; ++c) {
-      const uint8_t glyph = row[c].Glyph;
-      if (glyphs.HtmlLength[glyph] == 1) {
-        *at++ = static_cast<char>(glyph);
-      } else {
-        std::memcpy(at, glyphs.Html[glyph], sizeof glyphs.Html[0]);
-        at += glyphs.HtmlLength[glyph];
-      }
+    // The run of cells in these colours: letters, digits and spaces copied whole.
+    const int runEnd = NextSet(facts.Changes, c + 1, used);
+    while (c < runEnd) {
+      const int plainEnd = NextClear(facts.Own, c, runEnd);
+      at = CopyGlyphs(at, facts, c, plainEnd);
+      c = plainEnd;
+      if (c == runEnd) break;
+      const uint8_t glyph = static_cast<uint8_t>(facts.Glyphs[c]);
+      std::memcpy(at, glyphs.Html[glyph], sizeof glyphs.Html[0]);
+      at += glyphs.HtmlLength[glyph];
+      ++c;
     }
     if (span) {
       std::memcpy(at, "</span>", 7);

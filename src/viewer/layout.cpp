@@ -72,8 +72,7 @@ void EnterRow(LayoutRun& run, int64_t next) {
 // True for the bytes the layout acts on rather than shows: 7, 8, 10 and 13.
 constexpr bool ActsOn(uint8_t byte) { return byte <= CarriageReturn && ((0x2580u >> byte) & 1) != 0; }
 
-void PutPlain(void* context, const char* text, size_t length) {
-  LayoutRun& run = *static_cast<LayoutRun*>(context);
+inline void PutPlain(LayoutRun& run, const char* text, size_t length) {
   LayoutPoint& point = run.Point;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
   const int64_t start = bytes - run.Layout->Bytes;
@@ -144,19 +143,16 @@ void PutPlain(void* context, const char* text, size_t length) {
   }
 }
 
-// Colour changes after the stop belong to rows not asked for: the stop point keeps its colours.
-void SetRunForeground(void* context, int color) {
-  LayoutRun& run = *static_cast<LayoutRun*>(context);
+// A colour code's number (00-15 the foreground, 16-23 the background). Colour
+// changes after the stop belong to rows not asked for: the stop point keeps its colours.
+inline void SetRunColor(LayoutRun& run, int number) {
   if (run.Stopped) return;
   LayoutPoint& point = run.Point;
-  point.Attribute = static_cast<uint8_t>((point.Attribute & 0x70) | (color & 15));
-}
-
-void SetRunBackground(void* context, int color) {
-  LayoutRun& run = *static_cast<LayoutRun*>(context);
-  if (run.Stopped) return;
-  LayoutPoint& point = run.Point;
-  point.Attribute = static_cast<uint8_t>((color & 7) << 4 | (point.Attribute & 15));
+  if (number <= 15) {
+    point.Attribute = static_cast<uint8_t>((point.Attribute & 0x70) | number);
+  } else {
+    point.Attribute = static_cast<uint8_t>((number - 16) << 4 | (point.Attribute & 15));
+  }
 }
 
 // The next "~SC" in bytes[from..end) (all three bytes in it), or end.
@@ -226,7 +222,6 @@ int64_t SliceEnd(const uint8_t* bytes, int64_t from, int64_t end) {
 void Lay(LayoutRun& run) {
   ListLayout& layout = *run.Layout;
   const uint8_t* bytes = layout.Bytes;
-  const ColorTarget target = {PutPlain, SetRunForeground, SetRunBackground, &run};
   LayoutPoint& point = run.Point;
   while (!run.Stopped && point.Offset < layout.Size) {
     const int64_t offset = point.Offset;
@@ -240,7 +235,11 @@ void Lay(LayoutRun& run) {
       const int64_t code = NextClearCode(layout, position, textEnd);
       while (position < code && !run.Stopped) {
         const int64_t cut = SliceEnd(bytes, position, code);
-        WriteColoredTo(target, reinterpret_cast<const char*>(bytes + position), static_cast<size_t>(cut - position));
+        // The pipe-code writer's own walk, its pieces laid out here.
+        ForEachColoredPiece(
+            reinterpret_cast<const char*>(bytes + position), static_cast<size_t>(cut - position),
+            [&run](const char* piece, size_t count) { PutPlain(run, piece, count); },
+            [&run](int number) { SetRunColor(run, number); });
         position = cut;
       }
       if (run.Stopped || code == textEnd) break;

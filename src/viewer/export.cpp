@@ -187,22 +187,22 @@ void TakeRowApart(const Cell* row, RowFacts& facts) {
 }
 
 // The first set bit of mask at or behind from, or limit.
-int NextSet(const uint64_t (&mask)[2], int from, int limit) {
-  for (int word = from >> 6; word < 2 && (word << 6) < limit; ++word) {
-    const uint64_t bits = word == from >> 6 ? mask[word] & (~uint64_t(0) << (from & 63)) : mask[word];
-    if (bits != 0) {
-      const int at = (word << 6) + std::countr_zero(bits);
-      return at < limit ? at : limit;
-    }
+inline int NextSet(uint64_t low, uint64_t high, int from, int limit) {
+  const uint64_t first = from < 64 ? low & (~uint64_t(0) << from) : 0;
+  if (first != 0) {
+    const int at = std::countr_zero(first);
+    return at < limit ? at : limit;
   }
-  return limit;
+  const uint64_t second = from <= 64 ? high : high & (~uint64_t(0) << (from - 64));
+  if (second == 0) return limit;
+  const int at = 64 + std::countr_zero(second);
+  return at < limit ? at : limit;
 }
 
+inline int NextSet(const uint64_t (&mask)[2], int from, int limit) { return NextSet(mask[0], mask[1], from, limit); }
+
 // The first clear bit of mask at or behind from, or limit.
-int NextClear(const uint64_t (&mask)[2], int from, int limit) {
-  const uint64_t inverse[2] = {~mask[0], ~mask[1]};
-  return NextSet(inverse, from, limit);
-}
+inline int NextClear(const uint64_t (&mask)[2], int from, int limit) { return NextSet(~mask[0], ~mask[1], from, limit); }
 
 // Copies glyph bytes [from, to) of the row, in whole blocks (the room behind
 // the output and the facts takes what they write past the end).

@@ -47,13 +47,15 @@ struct LayoutRun {
   bool Stopped;
 };
 
+// Checkpoint k is the cursor entering row k * Spacing: a row is one when it
+// is the next checkpoint's (a product per row, not a division).
 void RecordCheckpoint(ListLayout& layout, const LayoutPoint& point) {
-  if (point.Row % layout.Spacing != 0 || point.Row / layout.Spacing != layout.CheckpointCount) return;
+  if (point.Row != layout.CheckpointCount * layout.Spacing) return;
   if (layout.CheckpointCount == CheckpointCapacity) {
     for (int k = 0; k < CheckpointCapacity / 2; ++k) layout.Checkpoints[k] = layout.Checkpoints[2 * k];
     layout.CheckpointCount = CheckpointCapacity / 2;
     layout.Spacing *= 2;
-    if (point.Row / layout.Spacing != layout.CheckpointCount) return;
+    if (point.Row != layout.CheckpointCount * layout.Spacing) return;
   }
   layout.Checkpoints[layout.CheckpointCount++] = point;
 }

@@ -88,13 +88,20 @@ void ListUsers(const UserRecord* users, size_t count) {
   ConfirmReplace(run.List, static_cast<size_t>(out - start));
 }
 
-// Creates the list file, which may never be one of the run's inputs (the
-// user file among them, open already: it is known by the file opened).
-void BeginList() {
+// Creates the list file, which may never be one of the run's inputs. The
+// user file, when it is open already, is known by the file opened; else by
+// its name, since one that is there but cannot be read is an input still.
+void BeginList(bool usersOpen) {
   GeneratorState& run = Generator;
-  run.Inputs[run.InputCount++] = run.Users.File.Identity;
   char name[JoinedNameCapacity];
-  const size_t length = ListFileDosName(run.BbsConfig, run.Settings, name);
+  size_t length = 0;
+  if (usersOpen) {
+    run.Inputs[run.InputCount++] = run.Users.File.Identity;
+  } else {
+    length = UsersFileDosName(run.BbsConfig, name);
+    if (IdentifyFile(name, length, run.Inputs[run.InputCount])) ++run.InputCount;
+  }
+  length = ListFileDosName(run.BbsConfig, run.Settings, name);
   CheckIo(BeginReplace(name, length, run.List, run.Inputs, run.InputCount), PlaceListCreate);
 }
 
@@ -132,9 +139,13 @@ int RunGenerator() {
 
   ShowBanner();
 
-  OpenUsers(run.BbsConfig);
-  BeginList();
+  // The user file is opened first, so the list knows it by the file itself;
+  // one that cannot be opened is reported where it always was, behind a
+  // list that cannot be made (a list named as an input is refused first).
+  const bool usersOpen = TryOpenUsers(run.BbsConfig);
+  BeginList(usersOpen);
   WriteHead(run.List, run.Settings, run.ColorCodes, run.BbsConfig);
+  if (!usersOpen) OpenUsers(run.BbsConfig);
 
   while (!UsersAtEnd()) {
     ShowProgress(run.Index);

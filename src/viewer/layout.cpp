@@ -72,7 +72,8 @@ void EnterRow(LayoutRun& run, int64_t next) {
 }
 
 // True for the bytes the layout acts on rather than shows: 7, 8, 10 and 13.
-constexpr bool ActsOn(uint8_t byte) { return byte <= CarriageReturn && ((0x2580u >> byte) & 1) != 0; }
+constexpr uint32_t ActedOn = 1u << Bell | 1u << Backspace | 1u << LineFeed | 1u << CarriageReturn;
+constexpr bool ActsOn(uint8_t byte) { return byte <= CarriageReturn && ((ActedOn >> byte) & 1) != 0; }
 
 inline void PutPlain(LayoutRun& run, const char* text, size_t length) {
   LayoutPoint& point = run.Point;

@@ -98,12 +98,17 @@ uint64_t BarMask(const char* bytes, size_t count) {
 
 void WriteColoredTo(const ColorTarget& target, const char* text, size_t length) {
   ForEachColoredPiece(
-      text, length, [&](const char* piece, size_t count) { target.PutText(target.Context, piece, count); },
+      text, length,
+      [&](const char* piece, size_t count) {
+        target.PutText(target.Context, piece, count);
+        return true;
+      },
       [&](int number) {
         if (number <= 15) {
           target.SetForeground(target.Context, number);
         } else {
           target.SetBackground(target.Context, number - 16);
         }
+        return true;
       });
 }

@@ -210,14 +210,20 @@ int64_t NextClearCode(ListLayout& layout, int64_t from, int64_t end) {
 int64_t SliceEnd(const uint8_t* bytes, int64_t from, int64_t end) {
   const int64_t limit = from + SliceBytes;
   if (limit >= end) return end;
+  // The bars of each 64 bytes as a bit mask, walked lowest first: the bar and
+  // the two bytes after it are one code, whatever they are.
   int64_t at = from;
-  for (;;) {
-    const void* bar = std::memchr(bytes + at, '|', static_cast<size_t>(limit - at));
-    if (bar == nullptr) return limit;
-    // The bar and the two bytes after it are one code, whatever they are.
-    at = static_cast<const uint8_t*>(bar) - bytes + 3;
-    if (at >= limit) return at < end ? at : end;
+  for (int64_t base = from; base < limit; base += 64) {
+    const int64_t count = limit - base < 64 ? limit - base : 64;
+    uint64_t found = BarMask(reinterpret_cast<const char*>(bytes + base), static_cast<size_t>(count));
+    if (at > base) found &= at - base >= 64 ? 0 : ~uint64_t(0) << (at - base);
+    while (found != 0) {
+      at = base + std::countr_zero(found) + 3;
+      if (at >= limit) return at < end ? at : end;
+      found &= at - base >= 64 ? 0 : ~uint64_t(0) << (at - base);
+    }
   }
+  return at > limit ? (at < end ? at : end) : limit;
 }
 
 // Lays out from run.Point until the stop row is entered, the end of the list,
@@ -241,8 +247,14 @@ void Lay(LayoutRun& run) {
         // The pipe-code writer's own walk, its pieces laid out here.
         ForEachColoredPiece(
             reinterpret_cast<const char*>(bytes + position), static_cast<size_t>(cut - position),
-            [&run](const char* piece, size_t count) { PutPlain(run, piece, count); },
-            [&run](int number) { SetRunColor(run, number); });
+            [&run](const char* piece, size_t count) {
+              PutPlain(run, piece, count);
+              return !run.Stopped;
+            },
+            [&run](int number) {
+              SetRunColor(run, number);
+              return !run.Stopped;
+            });
         position = cut;
       }
       if (run.Stopped || code == textEnd) break;

@@ -1,13 +1,13 @@
 // Sending the grid to a terminal the program owns: the terminal is brought up
 // to date from the grid, sending only the cells that differ from a front
-// copy of what it shows, or a notice while it is too small for the program. Rows that moved up or down
-// by a few go by the terminal's own scrolling within a region; the cursor
-// goes by the shortest of its moves; a row's blank tail by an erase in any
-// colours of its background (a blank shows only its background). The
-// sequences are those of xterm's "ctlseqs": CUP (ESC [ r ; c H), CUU, CUD,
-// CUF, CUB (ESC [ n A/B/C/D), CR, BS, LF, RI (ESC M), DECSTBM (ESC [ t ; b r),
-// EL (ESC [ K) and ED (ESC [ 2 J). The screen is left with no scroll region
-// after every present.
+// copy of what it shows, or a notice while it is too small for the program.
+// Rows that moved up or down by a few go by the terminal's own scrolling
+// within a region; the cursor goes by the shortest of its moves; a row's
+// blank tail by an erase in any colours of its background (a blank shows
+// only its background). The sequences are those of xterm's "ctlseqs": CUP
+// (ESC [ r ; c H), CUU, CUD, CUF, CUB (ESC [ n A/B/C/D), CR, BS, LF, RI
+// (ESC M), DECSTBM (ESC [ t ; b r), EL (ESC [ K) and ED (ESC [ 2 J). No
+// scroll region is left set after a present.
 #include <cstdio>
 #include <cstring>
 

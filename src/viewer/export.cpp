@@ -285,8 +285,31 @@ struct AnsiState {
 // in with the background in force. The CP437 form erases what is left of a
 // row in light grey on black, then ends it with CR LF; a full row needs no
 // line end, as its reader's screen wraps at column 80 at once.
-void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& state) {
+// Cells [c, end) of a row, all in one colour: the glyphs the form writes as
+// their own byte copied whole, each other one as its text.
+template <ExportForm Form>
+char* PutRunOfCells(char* at, const RowFacts& facts, int c, int end) {
   const GlyphTexts& glyphs = Glyphs;
+  while (c < end) {
+    const int ownEnd = NextClear(facts.Own, c, end);
+    at = CopyGlyphs(at, facts, c, ownEnd);
+    c = ownEnd;
+    if (c == end) break;
+    const uint8_t glyph = static_cast<uint8_t>(facts.Glyphs[c++]);
+    if constexpr (Form == ExportAnsiCp437) {
+      *at++ = glyphs.AnsFile[glyph];
+    } else if constexpr (Form == ExportAnsiUtf8) {
+      std::memcpy(at, glyphs.Utf8[glyph], 4);
+      at += glyphs.Utf8Length[glyph];
+    } else {
+      std::memcpy(at, glyphs.Html[glyph], sizeof glyphs.Html[0]);
+      at += glyphs.HtmlLength[glyph];
+    }
+  }
+  return at;
+}
+
+void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& state) {
   static RowFacts facts;
   if (cp437) {
     TakeRowApart<ExportAnsiCp437>(row, facts);
@@ -303,22 +326,9 @@ void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& stat
   for (int c = 0; c < used;) {
     const uint8_t attribute = facts.Attributes[c + 1];
     if (attribute != sent) at = cp437 ? PutAnsiSysColors(at, sent, attribute) : PutConsoleColors(at, sent, attribute);
-    // The run of cells in these colours: their own bytes copied whole, the others' texts one by one.
     const int runEnd = NextSet(facts.Changes, c + 1, used);
-    while (c < runEnd) {
-      const int plainEnd = NextClear(facts.Own, c, runEnd);
-      at = CopyGlyphs(at, facts, c, plainEnd);
-      c = plainEnd;
-      if (c == runEnd) break;
-      const uint8_t glyph = static_cast<uint8_t>(facts.Glyphs[c]);
-      if (cp437) {
-        *at++ = glyphs.AnsFile[glyph];
-      } else {
-        std::memcpy(at, glyphs.Utf8[glyph], 4);
-        at += glyphs.Utf8Length[glyph];
-      }
-      ++c;
-    }
+    at = cp437 ? PutRunOfCells<ExportAnsiCp437>(at, facts, c, runEnd) : PutRunOfCells<ExportAnsiUtf8>(at, facts, c, runEnd);
+    c = runEnd;
   }
   if (cp437 && used < ScreenColumns) {
     at = PutAnsiSysColors(at, sent, BlankAttribute);
@@ -351,7 +361,6 @@ char* PutSmallNumber(char* at, int value) {
 }
 
 void EmitHtmlRow(OutputStream& out, const Cell* row) {
-  const GlyphTexts& glyphs = Glyphs;
   static RowFacts facts;
   TakeRowApart<ExportHtml>(row, facts);
   char* at = ReserveRow(out);
@@ -372,18 +381,9 @@ void EmitHtmlRow(OutputStream& out, const Cell* row) {
       at[1] = '>';
       at += 2;
     }
-    // The run of cells in these colours: letters, digits and spaces copied whole.
     const int runEnd = NextSet(facts.Changes, c + 1, used);
-    while (c < runEnd) {
-      const int plainEnd = NextClear(facts.Own, c, runEnd);
-      at = CopyGlyphs(at, facts, c, plainEnd);
-      c = plainEnd;
-      if (c == runEnd) break;
-      const uint8_t glyph = static_cast<uint8_t>(facts.Glyphs[c]);
-      std::memcpy(at, glyphs.Html[glyph], sizeof glyphs.Html[0]);
-      at += glyphs.HtmlLength[glyph];
-      ++c;
-    }
+    at = PutRunOfCells<ExportHtml>(at, facts, c, runEnd);
+    c = runEnd;
     if (span) {
       std::memcpy(at, "</span>", 7);
       at += 7;

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     Session session = Start(program);
     Clock::time_point last = started;
     std::string screen = ReadUntilQuiet(session, 200, last);
-    if (screen.find("Command (A-Q): ") == std::string::npos || screen.find(CreditText) == std::string::npos) {
+    if (screen.find("Command (A-Q):") == std::string::npos || screen.find(CreditText) == std::string::npos) {
       std::fprintf(stderr, "run %d: the first screen was not complete:\n", i);
       std::fwrite(screen.data(), 1, screen.size(), stderr);
       return 1;
@@ -129,11 +129,11 @@ int main(int argc, char** argv) {
   std::printf("  bytes sent per key:\n");
   std::printf("    B (prompt for the file name)  %zu\n", prompt);
   std::printf("    typed character (echo)        %zu, then %zu (target <= 64)\n", typed, typedMore);
-  std::printf("    backspace                     %zu\n", backspace);
+  std::printf("    backspace                     %zu (target <= 8)\n", backspace);
   std::printf("    Escape (clear row, redraw)    %zu\n", enter);
   std::printf("    G (palette and prompt)        %zu\n", colorPrompt);
   std::printf("    colour digit (echo)           %zu\n", colorDigit);
-  std::printf("    Enter: colour change redraw   %zu\n", colorChange);
+  std::printf("    Enter: colour change redraw   %zu (target <= 180)\n", colorChange);
   std::printf("    P (whole screen)              %zu\n", reset);
   std::string cleanup = std::string("rm -rf ") + folder;
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

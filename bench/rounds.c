@@ -2,7 +2,8 @@
  *   rounds ROUNDS DIR OUT COMMAND...
  * Each COMMAND is one argument, its words split at spaces; it runs in DIR with
  * standard output to /dev/null, or to this program's own standard output
- * when it starts with '@' (a terminal run). Every command runs once to warm
+ * when it starts with '@' (a terminal run), or into the file a last word
+ * ">FILE" names (made anew by each run). Every command runs once to warm
  * up, then ROUNDS rounds run each command once, in a new random order every
  * round, so a slow spell of the machine falls on all alike. OUT ('-' for
  * standard error) gets one line per round with the wall times in microseconds
@@ -28,6 +29,7 @@ extern char** environ;
 struct Command {
   char* Words[MAX_WORDS + 1];
   int Inherit;
+  const char* Output; /* the file standard output goes into, or NULL */
   long PeakKb;
 };
 
@@ -44,7 +46,11 @@ static void Split(struct Command* command, char* text) {
   if (command->Inherit) ++text;
   int count = 0;
   for (char* word = strtok(text, " "); word != NULL && count < MAX_WORDS; word = strtok(NULL, " ")) {
-    command->Words[count++] = word;
+    if (word[0] == '>' && word[1] != '\0') {
+      command->Output = word + 1;
+    } else {
+      command->Words[count++] = word;
+    }
   }
   command->Words[count] = NULL;
 }
@@ -53,7 +59,11 @@ static void Split(struct Command* command, char* text) {
 static long long Run(struct Command* command, int devNull) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (!command->Inherit) posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
+  if (command->Output != NULL) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, command->Output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  } else if (!command->Inherit) {
+    posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
+  }
   long long start = NowUs();
   pid_t pid;
   if (posix_spawnp(&pid, command->Words[0], &actions, NULL, command->Words, environ) != 0) {

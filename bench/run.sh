@@ -24,9 +24,12 @@
 # ROUNDS_SCALE (default 1) multiplies the number of rounds.
 #
 # Targets: musterly/floor at most 1.10 at 200,000 and 1,000,000 users in
-# /dev/shm, at most 1.15 at 10,000 and on disk; start-up within 0.3 ms of
-# the floor's; peak memory flat and at most 4096 KiB; terminal run at most
-# 1.05x the run to /dev/null.
+# /dev/shm, at most 1.15 at 10,000 and on disk; start-up within 0.1 ms of
+# the floor's and in at most 100 system calls; peak memory flat and at most
+# 4096 KiB; terminal run at most 1.05x the run to /dev/null. Then the editor
+# and the viewer on a pseudo-terminal (bytes per key against their targets),
+# the viewer's exports against cat of their own output (bench/exports.sh) and
+# against the length of their lines (bench/viewer_lines.sh).
 set -euo pipefail
 
 # shellcheck source=tools/build-facts
@@ -127,7 +130,18 @@ for name in 0 10000 200000 1000000 disk; do
     "$ratio" "$ratioCat" "$rssM" "$rssF"
 done
 read -r _ _ _ _ _ _ _ diff _ _ <<<"${STATS[0]}"
-echo "start-up on the empty board: musterly - floor = $diff ms (median of per-round differences)"
+echo "start-up on the empty board: musterly - floor = $diff ms (median of per-round differences; target <= 0.1 ms)"
+# System calls of one run on the empty board, every process counted.
+if command -v strace >/dev/null; then
+  for cmd in "$FLOOR" "$MUSTERLY"; do
+    calls=$(cd "$SHM/b0" && strace -f -c -o "$SHM/strace.$$" "$cmd" >/dev/null 2>&1 && awk '$NF == "total" { print $4 }' "$SHM/strace.$$")
+    rm -f "$SHM/strace.$$"
+    echo "system calls on the empty board, $(basename "$cmd"): $calls"
+  done
+  echo "target: musterly at most 100 system calls (strace -f -c)"
+else
+  echo "system calls on the empty board: strace not found"
+fi
 
 # Instructions per user record: the 10,000 board less the empty one.
 count_instructions() {  # DIR COMMAND: instructions of one run, or nothing
@@ -192,7 +206,7 @@ fi
 
 echo
 echo "targets: mus/floor <= 1.10 at 200000 and 1000000, <= 1.15 at 10000 and on disk;"
-echo "         start-up within 0.3 ms of the floor; peak RSS flat, <= 4096 KiB; terminal ratio <= 1.05"
+echo "         start-up within 0.1 ms of the floor; peak RSS flat, <= 4096 KiB; terminal ratio <= 1.05"
 
 # The editor on a pseudo-terminal: time to the first screen and bytes per key.
 if [[ -x $BUILD/bench/editor_pty && -x $CONFIG ]]; then
@@ -200,8 +214,9 @@ if [[ -x $BUILD/bench/editor_pty && -x $CONFIG ]]; then
   "$BUILD/bench/editor_pty" "$CONFIG" 20
 fi
 
-# The viewer on a pseudo-terminal: first screen (target 10 ms) and peak memory
-# after End, for the sample list and four lists of bad input.
+# The viewer on a pseudo-terminal: first screen (target 10 ms), the bytes of a
+# line down and up (target 400) and peak memory after End, for the sample list
+# and four lists of bad input.
 if [[ -x $BUILD/bench/viewer_pty && -x $VIEW ]]; then
   echo
   VIEW_DIR=$(mktemp -d /dev/shm/musterly-view-XXXXXX)
@@ -213,9 +228,12 @@ if [[ -x $BUILD/bench/viewer_pty && -x $VIEW ]]; then
   seq -f '|14line %g|07 of the list' 100000 | sed 's/$/\r/' > "$VIEW_DIR/lines-100000"
   "$BUILD/bench/viewer_pty" "$VIEW" "$VIEW_DIR/board/TEXT/MUSTERLY.MSG" \
     "$VIEW_DIR/empty" "$VIEW_DIR/random-10MB" "$VIEW_DIR/no-line-ends-10MB" "$VIEW_DIR/lines-100000"
-  echo "target: first screen within 10 ms for every list"
   rm -rf "$VIEW_DIR"
 fi
+
+# The exports against copying their own output, and --html's memory.
+echo
+ROUNDS=$((15 * SCALE)) bash "$(dirname "$0")/exports.sh" "$BUILD"
 
 # The viewer against the length of its lines: 400 MB of list lines and the
 # same bytes as one line, each form as a median of per-round ratios (target 2.0).

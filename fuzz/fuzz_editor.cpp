@@ -93,19 +93,23 @@ void CheckSaved(const SettingsRecord& now, const SettingsRecord& before) {
   }
 }
 
-// What a terminal receives: CSI sequences, CR, LF, bell, and UTF-8 text
-// without control characters.
+// What a terminal receives: CSI sequences, the reverse index (ESC M), CR,
+// LF, backspace, bell, and UTF-8 text without control characters.
 void CheckTerminalBytes(const uint8_t* out, size_t count) {
   size_t i = 0;
   while (i < count) {
     const uint8_t b = out[i];
     if (b == 0x1b) {
-      REQUIRE(i + 1 < count && out[i + 1] == '[');
+      REQUIRE(i + 1 < count && (out[i + 1] == '[' || out[i + 1] == 'M'));
+      if (out[i + 1] == 'M') {
+        i += 2;
+        continue;
+      }
       i += 2;
       while (i < count && out[i] >= 0x20 && out[i] <= 0x3F) ++i;
       REQUIRE(i < count && out[i] >= 0x40 && out[i] <= 0x7E);
       ++i;
-    } else if (b == '\r' || b == '\n' || b == '\a') {
+    } else if (b == '\r' || b == '\n' || b == '\b' || b == '\a') {
       ++i;
     } else if (b < 0x80) {
       REQUIRE(b >= 0x20 && b != 0x7F);

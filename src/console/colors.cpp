@@ -1,7 +1,6 @@
 // Colour formatting: a PC attribute byte as the SGR sequence of xterm's
 // "ctlseqs" (SGR 0 / 30-37 / 40-47 / 90-97), and colours put in force on the
 // terminal only when they change.
-#include <cstdio>
 #include <cstring>
 
 #include "consolestate.h"
@@ -23,11 +22,23 @@ size_t FormatColorChange(int sent, int colors, char (&text)[ColorChangeCapacity]
     std::memcpy(text, "\x1b[0m", 4);
     return 4;
   }
+  // Written byte by byte: a change goes out for nearly every run of text, and
+  // both numbers are two digits.
   const int foreground = colors & 15;
-  const int background = colors >> 4 & 7;
-  const int length = std::snprintf(text, sizeof text, "%s%d;%dm", sent == UnknownColors ? "\x1b[0;" : "\x1b[",
-                                   (foreground < 8 ? 30 : 90) + AnsiColor(foreground & 7), 40 + AnsiColor(background));
-  return static_cast<size_t>(length);
+  size_t length = 0;
+  text[length++] = '\x1b';
+  text[length++] = '[';
+  if (sent == UnknownColors) {
+    text[length++] = '0';
+    text[length++] = ';';
+  }
+  text[length++] = foreground < 8 ? '3' : '9';
+  text[length++] = static_cast<char>('0' + AnsiColor(foreground & 7));
+  text[length++] = ';';
+  text[length++] = '4';
+  text[length++] = static_cast<char>('0' + AnsiColor(colors >> 4 & 7));
+  text[length++] = 'm';
+  return length;
 }
 
 void SendColors(int colors) {

@@ -190,6 +190,8 @@ uint8_t GetKey() {
     const DeviceRead result = WaitForBytes(timeout);
     if (result == ReadTimedOut && Console.PendingCount > 0) timedOut = true;
     if (result == ReadTimedOut && Console.PendingCount == 0) Console.InPaste = false;
+    // The clock of the timed updates starts at the key: the program's answer goes out whole.
+    if (result == ReadGotBytes && Console.TimedPresents) StartPresentClock();
   }
 }
 

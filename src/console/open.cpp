@@ -32,6 +32,7 @@ void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
   Console.Device = device;
   Console.Options = options;
   Console.SentColors = UnknownColors;
+  Console.ClearedColors = UnknownColors;
   for (auto& row : Console.Front) {
     for (uint16_t& cell : row) cell = UnknownCell;
   }
@@ -51,6 +52,49 @@ void ReportLineEnd() { NewLine(); }
 
 const ReportWriter GridReportWriter = {ReportText, ReportLineEnd};
 
+void CloseConsoleAtExit();
+
+// Closes the console; exiting, as the program's exit step, leaves what of the
+// signal handling the platform keeps to the process's end.
+void ShutConsole(bool exiting) {
+  if (!Console.Open) return;
+  Console.Closing = true;
+  if (Console.Device.Terminal) {
+    const bool leavesAlternate = Console.AltScreen;
+    PresentConsole();
+    UndoTerminal();
+    // The "^C" of an interrupt and a run-time error report went to the
+    // alternate screen, which is gone now: repeat them on the shell's screen,
+    // where the shell shows what a command said last.
+    if (leavesAlternate && Console.Interrupted) SendBytes("^C\r\n", 4);
+    if (leavesAlternate && Console.ReportLength > 0) {
+      SendBytes(Console.Report, Console.ReportLength);
+      SendBytes("\r\n", 2);
+    }
+    FlushOutput();
+  } else {
+    WriteTranscript();
+  }
+  CloseTerminalOutput();
+  ForgetUndo();
+  if (exiting) {
+    RemoveSignalHandlersAtExit();
+  } else {
+    RemoveSignalHandlers();
+  }
+  Console.Open = false;
+  SetReportWriter(nullptr);
+  SetSignalEnd(nullptr);
+  RemoveExitStep(CloseConsoleAtExit);
+  if (Console.KeyModesLost) {
+    std::fprintf(stderr, "%s: the terminal's modes could not be put back; %s\n", Console.Options.Program,
+                 KeyModesRepair);
+    FailEnd(1);
+  }
+}
+
+void CloseConsoleAtExit() { ShutConsole(true); }
+
 }  // namespace
 
 void AttachConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
@@ -66,7 +110,7 @@ void AttachConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
     PushUndoBytes("", "\x1b[0m\x1b[?25h");
   }
   Console.Open = true;
-  AddExitStep(CloseConsole);
+  AddExitStep(CloseConsoleAtExit);
   SetReportWriter(&GridReportWriter);
   SetSignalEnd(EndForSignal);
 }
@@ -95,35 +139,4 @@ bool OpenConsole(const ConsoleOptions& options) {
   return true;
 }
 
-void CloseConsole() {
-  if (!Console.Open) return;
-  Console.Closing = true;
-  if (Console.Device.Terminal) {
-    const bool leavesAlternate = Console.AltScreen;
-    PresentConsole();
-    UndoTerminal();
-    // The "^C" of an interrupt and a run-time error report went to the
-    // alternate screen, which is gone now: repeat them on the shell's screen,
-    // where the shell shows what a command said last.
-    if (leavesAlternate && Console.Interrupted) SendBytes("^C\r\n", 4);
-    if (leavesAlternate && Console.ReportLength > 0) {
-      SendBytes(Console.Report, Console.ReportLength);
-      SendBytes("\r\n", 2);
-    }
-    FlushOutput();
-  } else {
-    WriteTranscript();
-  }
-  CloseTerminalOutput();
-  ForgetUndo();
-  RemoveSignalHandlers();
-  Console.Open = false;
-  SetReportWriter(nullptr);
-  SetSignalEnd(nullptr);
-  RemoveExitStep(CloseConsole);
-  if (Console.KeyModesLost) {
-    std::fprintf(stderr, "%s: the terminal's modes could not be put back; %s\n", Console.Options.Program,
-                 KeyModesRepair);
-    FailEnd(1);
-  }
-}
+void CloseConsole() { ShutConsole(false); }

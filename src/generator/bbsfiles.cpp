@@ -19,6 +19,14 @@ void OpenUsers(const BbsConfigRecord& config) {
   EndIfFailed(OpenReadBuffer(name, length, Generator.Users), PlaceUsersOpen);
 }
 
+bool TryOpenUsers(const BbsConfigRecord& config) {
+  char name[JoinedNameCapacity];
+  size_t length = UsersFileDosName(config, name);
+  if (!Failed(OpenReadBuffer(name, length, Generator.Users))) return true;
+  ClearFailure();
+  return false;
+}
+
 bool UsersAtEnd() { return ReadBufferAtEnd(Generator.Users); }
 
 const UserRecord* ReadUser(int32_t k, size_t& count) {

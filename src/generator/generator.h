@@ -28,6 +28,9 @@ enum GeneratorPlace : uint32_t {
 IoResult LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config, FileIdentity* identity = nullptr);
 // Opens DataPath + "users.dat" for reading; failure ends the program with the report.
 void OpenUsers(const BbsConfigRecord& config);
+// Opens it the same way; false when it cannot be, with the failure cleared
+// again, as if the open had never been tried (OpenUsers then reports it).
+bool TryOpenUsers(const BbsConfigRecord& config);
 // True when the user file's byte position is at or beyond its size.
 bool UsersAtEnd();
 // Record k of the user file (positioned to explicitly) and those behind it

@@ -88,18 +88,25 @@ void ListUsers(const UserRecord* users, size_t count) {
   ConfirmReplace(run.List, static_cast<size_t>(out - start));
 }
 
-// Creates the list file, which may never be one of the run's inputs.
-void BeginList() {
+// Creates the list file, which may never be one of the run's inputs. The
+// user file, when it is open already, is known by the file opened; else by
+// its name, since one that is there but cannot be read is an input still.
+void BeginList(bool usersOpen) {
   GeneratorState& run = Generator;
   char name[JoinedNameCapacity];
-  size_t length = UsersFileDosName(run.BbsConfig, name);
-  // A user file that is not there cannot be replaced (its open reports it);
-  // one that cannot be identified ends the run before anything is replaced.
-  bool found = false;
-  const IoResult users = IdentifyFile(name, length, run.Inputs[run.InputCount], found);
-  if (found) ++run.InputCount;
-  if (Failed(users) && users != DosFileNotFound && users != DosPathNotFound) EndIfFailed(users, PlaceUsersOpen);
-  ClearFailure();
+  size_t length = 0;
+  if (usersOpen) {
+    run.Inputs[run.InputCount++] = run.Users.File.Identity;
+  } else {
+    length = UsersFileDosName(run.BbsConfig, name);
+    // A user file that is not there cannot be replaced (its open reports it);
+    // one that cannot be identified ends the run before anything is replaced.
+    bool found = false;
+    const IoResult users = IdentifyFile(name, length, run.Inputs[run.InputCount], found);
+    if (found) ++run.InputCount;
+    if (Failed(users) && users != DosFileNotFound && users != DosPathNotFound) EndIfFailed(users, PlaceUsersOpen);
+    ClearFailure();
+  }
   length = ListFileDosName(run.BbsConfig, run.Settings, name);
   EndIfFailed(BeginReplace(name, length, run.List, run.Inputs, run.InputCount), PlaceListCreate);
 }
@@ -138,10 +145,14 @@ int RunGenerator() {
 
   ShowBanner();
 
-  BeginList();
+  // The user file is opened first, so the list knows it by the file itself;
+  // one that cannot be opened is reported where it always was, behind a
+  // list that cannot be made (a list named as an input is refused first).
+  const bool usersOpen = TryOpenUsers(run.BbsConfig);
+  BeginList(usersOpen);
   WriteHead(run.List, run.Settings, run.ColorCodes, run.BbsConfig);
+  if (!usersOpen) OpenUsers(run.BbsConfig);
 
-  OpenUsers(run.BbsConfig);
   while (!UsersAtEnd()) {
     ShowProgress(run.Index);
     size_t count;

@@ -338,6 +338,10 @@ const uint8_t* MapViewedFile(int handle, int64_t length);
 // bytes, their count and the room they take (nothing kept for an empty file),
 // a TooLarge failure when the file holds more than limit bytes, or another.
 HostError ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_t& size, int64_t& room);
+// Lets the system take the pages wholly inside [begin, end) of a mapping out
+// of memory: a later read brings them back from the file. Memory of the
+// viewer's own (a file read to its end) is never given to it.
+void ForgetViewedPages(const uint8_t* begin, const uint8_t* end);
 // Gives back a mapping, or the memory a read to the end took: room bytes at bytes.
 void ReleaseViewedBytes(const uint8_t* bytes, int64_t room);
 

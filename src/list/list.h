@@ -6,6 +6,7 @@
 // out and the sample writer makes a board by it.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -159,6 +160,38 @@ struct ColorTarget {
 // two characters after it are never shown; |00-|15 set the foreground and
 // |16-|23 the background (the number minus 16); any other code does nothing.
 void WriteColoredTo(const ColorTarget& target, const char* text, size_t length);
+
+// Bit i set where byte i of the first count (at most 64) is a bar.
+uint64_t BarMask(const char* bytes, size_t count);
+
+// WriteColoredTo's walk for a caller whose target the compiler sees: plain(text,
+// length) for each piece shown, code(number) for each colour code 00-23 in
+// turn; either returns false to end the walk there. The bars of each 64
+// bytes come as a bit mask, walked lowest first; a code's own two characters
+// are passed over, bars among them too.
+template <typename Plain, typename Code>
+inline void ForEachColoredPiece(const char* text, size_t length, Plain&& plain, Code&& code) {
+  size_t position = 0;
+  for (size_t base = 0; base < length; base += 64) {
+    const size_t count = length - base < 64 ? length - base : 64;
+    uint64_t found = BarMask(text + base, count);
+    if (position > base) found &= position - base >= 64 ? 0 : ~uint64_t(0) << (position - base);
+    while (found != 0) {
+      const size_t bar = base + static_cast<size_t>(std::countr_zero(found));
+      if (bar > position && !plain(text + position, bar - position)) return;
+      // The code is at most two characters and may itself hold a bar.
+      const size_t codeLength = length - (bar + 1) < 2 ? length - (bar + 1) : 2;
+      const char* digits = text + bar + 1;
+      if (codeLength == 2 && digits[0] >= '0' && digits[0] <= '9' && digits[1] >= '0' && digits[1] <= '9') {
+        const int number = (digits[0] - '0') * 10 + (digits[1] - '0');
+        if (number <= 23 && !code(number)) return;
+      }
+      position = bar + 1 + codeLength;
+      found &= position - base >= 64 ? 0 : ~uint64_t(0) << (position - base);
+    }
+  }
+  if (length > position) (void)plain(text + position, length - position);
+}
 
 // ---- The list's layout ---------------------------------------------------
 

@@ -60,17 +60,6 @@ template <uint32_t (*Mask)(const uint8_t*)>
   return text.Length - dropped;
 }
 
-// Acts on the two characters after a bar; anything but the 24 codes does nothing.
-void ApplyColorCode(const ColorTarget& target, const char* code, size_t length) {
-  if (length != 2 || code[0] < '0' || code[0] > '9' || code[1] < '0' || code[1] > '9') return;
-  int number = (code[0] - '0') * 10 + (code[1] - '0');
-  if (number <= 15) {
-    target.SetForeground(target.Context, number);
-  } else if (number <= 23) {
-    target.SetBackground(target.Context, number - 16);
-  }
-}
-
 }  // namespace
 
 ShortString<255> StripColorCodes(TextView text) {
@@ -93,18 +82,33 @@ size_t VisibleLength(TextView text) { return MeasureVisible<MarkerMask>(text); }
 
 size_t VisibleLengthPlain(TextView text) { return MeasureVisible<MarkerMaskPlain>(text); }
 
-void WriteColoredTo(const ColorTarget& target, const char* text, size_t length) {
-  size_t position = 0;
-  while (position < length) {
-    const void* found = std::memchr(text + position, '|', length - position);
-    if (found == nullptr) break;
-    size_t bar = static_cast<size_t>(static_cast<const char*>(found) - text);
-    if (bar > position) target.PutText(target.Context, text + position, bar - position);
-    // The code is at most two characters and may itself hold a bar.
-    size_t codeLength = length - (bar + 1) < 2 ? length - (bar + 1) : 2;
-    ApplyColorCode(target, text + bar + 1, codeLength);
-    position = bar + 1 + codeLength;
+uint64_t BarMask(const char* bytes, size_t count) {
+  uint64_t found = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i bar = _mm_set1_epi8('|');
+  for (; i + Block <= count; i += Block) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    found |= uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, bar)))) << i;
   }
-  if (length > position) target.PutText(target.Context, text + position, length - position);
+#endif
+  for (; i < count; ++i) found |= uint64_t(bytes[i] == '|') << i;
+  return found;
 }
 
+void WriteColoredTo(const ColorTarget& target, const char* text, size_t length) {
+  ForEachColoredPiece(
+      text, length,
+      [&](const char* piece, size_t count) {
+        target.PutText(target.Context, piece, count);
+        return true;
+      },
+      [&](int number) {
+        if (number <= 15) {
+          target.SetForeground(target.Context, number);
+        } else {
+          target.SetBackground(target.Context, number - 16);
+        }
+        return true;
+      });
+}

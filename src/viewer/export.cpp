@@ -14,8 +14,12 @@
 // glyphs of 1 to 31 and 127 (and a space for the blank of 0). The HTML page
 // leaves out a row's trailing blanks in light grey on black: its block is
 // black already.
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cp437.h"
 #include "viewer.h"
@@ -26,6 +30,8 @@ namespace {
 // Rows laid out at a time while exporting: 64 rows of cells are 10 KiB, a
 // fixed room whatever the list's length, and each pass lays out many rows.
 constexpr int ExportChunkRows = 64;
+// Bytes of the list passed before their pages are let go.
+constexpr int64_t ForgetBytes = 1 << 20;
 
 // A number from 0 up, in decimal.
 void EmitNumber(OutputStream& out, int value) {
@@ -39,30 +45,171 @@ void EmitNumber(OutputStream& out, int value) {
   Emit(out, digits + sizeof digits - length, length);
 }
 
+// Room a row of any form takes at most in the output buffer: 80 cells, each
+// with a colour change and the longest text a glyph takes, and its line end.
+constexpr size_t RowRoom = ScreenColumns * (ColorChangeCapacity + 16 + 16) + 64;
+
+// The buffer with room for a row: written out first when it has less left.
+char* ReserveRow(OutputStream& out) {
+  if (sizeof out.Data - out.Count < RowRoom) FlushOutputStream(out);
+  return out.Data + out.Count;
+}
+
+void CommitRow(OutputStream& out, const char* end) { out.Count = static_cast<size_t>(end - out.Data); }
+
+// The console's colour change into each attribute from another one in force,
+// made once (see MakeGlyphTexts).
+struct ColorChanges {
+  char Text[256][ColorChangeCapacity];
+  uint8_t Length[256];
+};
+ColorChanges Changes;
+
 // Colours exactly as the console's terminal back end sends them.
-void EmitConsoleColors(OutputStream& out, int& sent, int colors) {
+char* PutConsoleColors(char* at, int& sent, int colors) {
+  if (sent >= 0 && sent < 256 && colors >= 0 && colors < 256 && colors != sent) {
+    std::memcpy(at, Changes.Text[colors], ColorChangeCapacity);
+    sent = colors;
+    return at + Changes.Length[colors];
+  }
   char text[ColorChangeCapacity];
   const size_t length = FormatColorChange(sent, colors, text);
-  if (length == 0) return;
-  Emit(out, text, length);
+  std::memcpy(at, text, sizeof text);
   sent = colors;
+  return at + length;
 }
 
 // Colours as an .ANS file carries them: bold for the bright foregrounds, the
 // reset in front of every change (ANSI.SYS turns bold off no other way).
-void EmitAnsiSysColors(OutputStream& out, int& sent, int colors) {
-  if (colors == sent) return;
-  if (colors == DefaultColors) {
-    Emit(out, "\x1b[0m");
-  } else {
-    const int foreground = colors & 15;
-    Emit(out, foreground < 8 ? "\x1b[0;" : "\x1b[0;1;");
-    EmitNumber(out, 30 + AnsiColor(foreground & 7));
-    Emit(out, ";");
-    EmitNumber(out, 40 + AnsiColor(colors >> 4 & 7));
-    Emit(out, "m");
-  }
+char* PutAnsiSysColors(char* at, int& sent, int colors) {
+  if (colors == sent) return at;
   sent = colors;
+  if (colors == DefaultColors) {
+    std::memcpy(at, "\x1b[0m", 4);
+    return at + 4;
+  }
+  const int foreground = colors & 15;
+  std::memcpy(at, "\x1b[0;1;", 6);
+  at += foreground < 8 ? 4 : 6;
+  at[0] = '3';
+  at[1] = static_cast<char>('0' + AnsiColor(foreground & 7));
+  at[2] = ';';
+  at[3] = '4';
+  at[4] = static_cast<char>('0' + AnsiColor(colors >> 4 & 7));
+  at[5] = 'm';
+  return at + 6;
+}
+
+// A row taken apart once before it is written: its glyph bytes and
+// attributes packed, and bit masks of the cells where the attribute changes
+// and of the glyphs each form writes as their own byte. The forms then copy
+// whole runs of bytes and look at the cells one by one only where a colour
+// changes or a glyph needs its own text.
+struct RowFacts {
+  char Glyphs[ScreenColumns + 16];         // the glyph bytes, room behind them for whole-block copies
+  uint8_t Attributes[ScreenColumns + 16];  // [0]: no cell's; [c + 1]: cell c's
+  uint64_t Changes[2];  // bit c: cell c's attribute is not cell c-1's (cell 0 always)
+  uint64_t Own[2];      // bit c: a glyph the form writes as its own byte
+};
+
+#if defined(__SSE2__)
+// Which of sixteen glyph bytes the form writes as their own byte, as a byte
+// mask: printable ASCII (32 to 126) for UTF-8; all but 0 to 31 and 127 for
+// CP437; letters, digits and the space for HTML. Bytes from 0x80 are
+// negative to the signed compares: neither ASCII nor a letter.
+template <ExportForm Form>
+__m128i OwnBytes(__m128i glyphs) {
+  const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi8(glyphs, _mm_set1_epi8(0x1F)),
+                                      _mm_cmplt_epi8(glyphs, _mm_set1_epi8(0x7F)));
+  if constexpr (Form == ExportAnsiUtf8) return ascii;
+  if constexpr (Form == ExportAnsiCp437) return _mm_or_si128(ascii, _mm_cmplt_epi8(glyphs, _mm_setzero_si128()));
+  const __m128i lower = _mm_or_si128(glyphs, _mm_set1_epi8(0x20));
+  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                       _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(glyphs, _mm_set1_epi8('0' - 1)),
+                                      _mm_cmplt_epi8(glyphs, _mm_set1_epi8('9' + 1)));
+  return _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(glyphs, _mm_set1_epi8(' ')));
+}
+#endif
+
+#if !defined(__SSE2__)
+// The glyphs each form writes as their own byte: printable ASCII (32 to 126)
+// for UTF-8; all but 0 to 31 and 127 for CP437; letters, digits and the space
+// for HTML.
+bool WrittenAsByte(ExportForm form, uint8_t glyph) {
+  const uint8_t lower = glyph | 0x20;
+  switch (form) {
+    case ExportAnsiUtf8: return glyph >= 0x20 && glyph < 0x7F;
+    case ExportAnsiCp437: return glyph >= 0x20 && glyph != 0x7F;
+    case ExportHtml: return glyph == ' ' || (glyph >= '0' && glyph <= '9') || (lower >= 'a' && lower <= 'z');
+  }
+  return false;
+}
+
+void SetBit(uint64_t (&mask)[2], int c) { mask[c >> 6] |= uint64_t(1) << (c & 63); }
+
+#endif
+
+template <ExportForm Form>
+void TakeRowApart(const Cell* row, RowFacts& facts) {
+  facts.Changes[0] = facts.Changes[1] = 0;
+  facts.Own[0] = facts.Own[1] = 0;
+  facts.Attributes[0] = static_cast<uint8_t>(~row[0].Attribute);
+  int c = 0;
+#if defined(__SSE2__)
+  // Sixteen cells at a time: glyphs and attributes packed, the masks from byte compares.
+  for (; c + 16 <= ScreenColumns; c += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c + 8));
+    const __m128i byteMask = _mm_set1_epi16(0xFF);
+    const __m128i glyphs = _mm_packus_epi16(_mm_and_si128(low, byteMask), _mm_and_si128(high, byteMask));
+    const __m128i attributes = _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(facts.Glyphs + c), glyphs);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(facts.Attributes + 1 + c), attributes);
+    const uint64_t own = static_cast<uint32_t>(_mm_movemask_epi8(OwnBytes<Form>(glyphs)));
+    facts.Own[c >> 6] |= own << (c & 63);
+  }
+  static_assert(ScreenColumns % 16 == 0);
+  for (c = 0; c + 16 <= ScreenColumns; c += 16) {
+    const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(facts.Attributes + 1 + c));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(facts.Attributes + c));
+    const uint64_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(mine, before)));
+    facts.Changes[c >> 6] |= (~same & 0xFFFF) << (c & 63);
+  }
+#else
+  for (; c < ScreenColumns; ++c) {
+    const uint8_t glyph = row[c].Glyph;
+    facts.Glyphs[c] = static_cast<char>(glyph);
+    facts.Attributes[c + 1] = row[c].Attribute;
+    if (WrittenAsByte(Form, glyph)) SetBit(facts.Own, c);
+    if (facts.Attributes[c + 1] != facts.Attributes[c]) SetBit(facts.Changes, c);
+  }
+#endif
+}
+
+// The first set bit of mask at or behind from, or limit.
+inline int NextSet(uint64_t low, uint64_t high, int from, int limit) {
+  const uint64_t first = from < 64 ? low & (~uint64_t(0) << from) : 0;
+  if (first != 0) {
+    const int at = std::countr_zero(first);
+    return at < limit ? at : limit;
+  }
+  const uint64_t second = from <= 64 ? high : high & (~uint64_t(0) << (from - 64));
+  if (second == 0) return limit;
+  const int at = 64 + std::countr_zero(second);
+  return at < limit ? at : limit;
+}
+
+inline int NextSet(const uint64_t (&mask)[2], int from, int limit) { return NextSet(mask[0], mask[1], from, limit); }
+
+// The first clear bit of mask at or behind from, or limit.
+inline int NextClear(const uint64_t (&mask)[2], int from, int limit) { return NextSet(~mask[0], ~mask[1], from, limit); }
+
+// Copies glyph bytes [from, to) of the row, in whole blocks (the room behind
+// the output and the facts takes what they write past the end).
+char* CopyGlyphs(char* at, const RowFacts& facts, int from, int to) {
+  for (int c = from; c < to; c += 16) std::memcpy(at + (c - from), facts.Glyphs + c, 16);
+  return at + (to - from);
 }
 
 // Cells of a row up to its last one that is not a light grey on black blank.
@@ -93,24 +240,33 @@ uint32_t CodePoint(const char* utf8) {
 // The text every byte's glyph takes in the exports, made once: UTF-8 as the
 // console sends it, and for HTML letters, digits and the space as they are,
 // every other character as a numeric reference, so no byte can make markup.
+// Each text is kept in a slot of fixed room, so it is copied whole and the
+// output moves on by its length.
 struct GlyphTexts {
   bool Made;
+  char Utf8[256][4];
   uint8_t Utf8Length[256];
   char Html[256][12];
   uint8_t HtmlLength[256];
+  char AnsFile[256];
 };
 GlyphTexts Glyphs;
 
 void MakeGlyphTexts() {
   if (Glyphs.Made) return;
   for (int glyph = 0; glyph < 256; ++glyph) {
-    Glyphs.Utf8Length[glyph] = static_cast<uint8_t>(std::strlen(Cp437Utf8[glyph]));
+    const size_t utf8Length = std::strlen(Cp437Utf8[glyph]);
+    std::memcpy(Glyphs.Utf8[glyph], Cp437Utf8[glyph], utf8Length);
+    Glyphs.Utf8Length[glyph] = static_cast<uint8_t>(utf8Length);
     const bool plain = glyph == ' ' || (glyph >= '0' && glyph <= '9') || (glyph >= 'A' && glyph <= 'Z') ||
                        (glyph >= 'a' && glyph <= 'z');
     const int length = plain ? std::snprintf(Glyphs.Html[glyph], sizeof Glyphs.Html[glyph], "%c", glyph)
                              : std::snprintf(Glyphs.Html[glyph], sizeof Glyphs.Html[glyph], "&#x%X;",
                                              CodePoint(Cp437Utf8[glyph]));
     Glyphs.HtmlLength[glyph] = static_cast<uint8_t>(length);
+    Glyphs.AnsFile[glyph] = AnsFileByte(static_cast<uint8_t>(glyph));
+    // From the terminal's own colours, which no attribute is: a change without the reset.
+    Changes.Length[glyph] = static_cast<uint8_t>(FormatColorChange(DefaultColors, glyph, Changes.Text[glyph]));
   }
   Glyphs.Made = true;
 }
@@ -130,66 +286,112 @@ struct AnsiState {
 // in with the background in force. The CP437 form erases what is left of a
 // row in light grey on black, then ends it with CR LF; a full row needs no
 // line end, as its reader's screen wraps at column 80 at once.
-void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& state) {
+// Cells [c, end) of a row, all in one colour: the glyphs the form writes as
+// their own byte copied whole, each other one as its text.
+template <ExportForm Form>
+char* PutRunOfCells(char* at, const RowFacts& facts, int c, int end) {
   const GlyphTexts& glyphs = Glyphs;
+  while (c < end) {
+    const int ownEnd = NextClear(facts.Own, c, end);
+    at = CopyGlyphs(at, facts, c, ownEnd);
+    c = ownEnd;
+    if (c == end) break;
+    const uint8_t glyph = static_cast<uint8_t>(facts.Glyphs[c++]);
+    if constexpr (Form == ExportAnsiCp437) {
+      *at++ = glyphs.AnsFile[glyph];
+    } else if constexpr (Form == ExportAnsiUtf8) {
+      std::memcpy(at, glyphs.Utf8[glyph], 4);
+      at += glyphs.Utf8Length[glyph];
+    } else {
+      std::memcpy(at, glyphs.Html[glyph], sizeof glyphs.Html[0]);
+      at += glyphs.HtmlLength[glyph];
+    }
+  }
+  return at;
+}
+
+void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& state) {
+  static RowFacts facts;
   if (cp437) {
-    const int used = UsedCells(row);
-    for (int c = 0; c < used; ++c) {
-      if (row[c].Attribute != state.Sent) EmitAnsiSysColors(out, state.Sent, row[c].Attribute);
-      const char byte = AnsFileByte(row[c].Glyph);
-      Emit(out, &byte, 1);
-    }
-    if (used < ScreenColumns) {
-      EmitAnsiSysColors(out, state.Sent, BlankAttribute);
-      Emit(out, "\x1b[K\r\n");
-    }
-    state.RowSent = true;
-    return;
+    TakeRowApart<ExportAnsiCp437>(row, facts);
+  } else {
+    TakeRowApart<ExportAnsiUtf8>(row, facts);
   }
-  if (state.RowSent) {
-    if ((state.Sent >> 4 & 7) != 0) EmitConsoleColors(out, state.Sent, BlankAttribute);
-    Emit(out, "\n");
+  char* at = ReserveRow(out);
+  int sent = state.Sent;
+  const int used = cp437 ? UsedCells(row) : ScreenColumns;
+  if (!cp437 && state.RowSent) {
+    if ((sent >> 4 & 7) != 0) at = PutConsoleColors(at, sent, BlankAttribute);
+    *at++ = '\n';
   }
+  for (int c = 0; c < used;) {
+    const uint8_t attribute = facts.Attributes[c + 1];
+    if (attribute != sent) at = cp437 ? PutAnsiSysColors(at, sent, attribute) : PutConsoleColors(at, sent, attribute);
+    const int runEnd = NextSet(facts.Changes, c + 1, used);
+    at = cp437 ? PutRunOfCells<ExportAnsiCp437>(at, facts, c, runEnd) : PutRunOfCells<ExportAnsiUtf8>(at, facts, c, runEnd);
+    c = runEnd;
+  }
+  if (cp437 && used < ScreenColumns) {
+    at = PutAnsiSysColors(at, sent, BlankAttribute);
+    std::memcpy(at, "\x1b[K\r\n", 5);
+    at += 5;
+  }
+  state.Sent = sent;
   state.RowSent = true;
-  for (int c = 0; c < ScreenColumns; ++c) {
-    const Cell cell = row[c];
-    if (cell.Attribute != state.Sent) EmitConsoleColors(out, state.Sent, cell.Attribute);
-    Emit(out, Cp437Utf8[cell.Glyph], glyphs.Utf8Length[cell.Glyph]);
-  }
+  CommitRow(out, at);
 }
 
 // The very end of an ANSI form: the one reset, then the last line end.
 void EndAnsi(OutputStream& out, bool cp437, AnsiState& state) {
   if (!state.RowSent) return;
+  char* at = ReserveRow(out);
   if (cp437) {
-    EmitAnsiSysColors(out, state.Sent, DefaultColors);
+    at = PutAnsiSysColors(at, state.Sent, DefaultColors);
   } else {
-    EmitConsoleColors(out, state.Sent, DefaultColors);
-    Emit(out, "\n");
+    if (state.Sent != DefaultColors) at = PutConsoleColors(at, state.Sent, DefaultColors);
+    *at++ = '\n';
   }
+  CommitRow(out, at);
+}
+
+// A number from 0 to 15 in decimal.
+char* PutSmallNumber(char* at, int value) {
+  if (value >= 10) *at++ = '1';
+  *at++ = static_cast<char>('0' + value % 10);
+  return at;
 }
 
 void EmitHtmlRow(OutputStream& out, const Cell* row) {
+  static RowFacts facts;
+  TakeRowApart<ExportHtml>(row, facts);
+  char* at = ReserveRow(out);
   const int used = UsedCells(row);
   int c = 0;
   while (c < used) {
-    const uint8_t attribute = row[c].Attribute;
-    int end = c;
-    while (end < used && row[end].Attribute == attribute) ++end;
+    const uint8_t attribute = facts.Attributes[c + 1];
     const bool span = attribute != BlankAttribute;
     if (span) {
-      Emit(out, "<span class=\"f");
-      EmitNumber(out, attribute & 15);
+      std::memcpy(at, "<span class=\"f", 14);
+      at = PutSmallNumber(at + 14, attribute & 15);
       if ((attribute >> 4) != 0) {
-        Emit(out, " b");
-        EmitNumber(out, attribute >> 4 & 7);
+        at[0] = ' ';
+        at[1] = 'b';
+        at = PutSmallNumber(at + 2, attribute >> 4 & 7);
       }
-      Emit(out, "\">");
+      at[0] = '"';
+      at[1] = '>';
+      at += 2;
     }
-    for (; c < end; ++c) EmitHtmlGlyph(out, row[c].Glyph);
-    if (span) Emit(out, "</span>");
+    const int runEnd = NextSet(facts.Changes, c + 1, used);
+    at = PutRunOfCells<ExportHtml>(at, facts, c, runEnd);
+    c = runEnd;
+    if (span) {
+      std::memcpy(at, "</span>", 7);
+      at += 7;
+    }
   }
-  Emit(out, "\n");
+  *at++ = '\n';
+  CommitRow(out, at);
 }
 
 // The 16 colours of the PC text palette.
@@ -267,7 +469,10 @@ bool FlushOutputStream(OutputStream& out) {
 }
 
 void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_t titleLength,
-                OutputStream& out) {
+                OutputStream& out, const MappedList* mapping) {
+  // Memory of the viewer's own holds the only copy: only a mapping's pages are let go.
+  const bool letGo = mapping != nullptr && !mapping->Copied && mapping->Length > 0 && mapping->Bytes == layout.Bytes;
+  int64_t keptFrom = 0;
   static Cell rows[ExportChunkRows][ScreenColumns];
   MakeGlyphTexts();
   if (form == ExportHtml) EmitHtmlHead(out, title, titleLength);
@@ -283,6 +488,10 @@ void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_
       } else {
         EmitAnsiRow(out, rows[r], form == ExportAnsiCp437, ansi);
       }
+    }
+    if (letGo && point.Offset - keptFrom >= ForgetBytes) {
+      ForgetViewedPages(layout.Bytes + keptFrom, layout.Bytes + point.Offset);
+      keptFrom = point.Offset;
     }
     if (count < ExportChunkRows || (layout.Complete && layout.TotalRows == first + ExportChunkRows)) break;
     if (out.Error.Code != 0) break;

@@ -16,7 +16,11 @@
 //
 // Offsets are 64-bit. The list is held whole in memory, never larger than
 // LargestMapping, so a distance between two of its bytes always fits a size_t.
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "list.h"
 #include "viewer.h"
@@ -39,13 +43,15 @@ struct LayoutRun {
   bool Stopped;
 };
 
+// Checkpoint k is the cursor entering row k * Spacing: a row is one when it
+// is the next checkpoint's (a product per row, not a division).
 void RecordCheckpoint(ListLayout& layout, const LayoutPoint& point) {
-  if (point.Row % layout.Spacing != 0 || point.Row / layout.Spacing != layout.CheckpointCount) return;
+  if (point.Row != layout.CheckpointCount * layout.Spacing) return;
   if (layout.CheckpointCount == CheckpointCapacity) {
     for (int k = 0; k < CheckpointCapacity / 2; ++k) layout.Checkpoints[k] = layout.Checkpoints[2 * k];
     layout.CheckpointCount = CheckpointCapacity / 2;
     layout.Spacing *= 2;
-    if (point.Row / layout.Spacing != layout.CheckpointCount) return;
+    if (point.Row != layout.CheckpointCount * layout.Spacing) return;
   }
   layout.Checkpoints[layout.CheckpointCount++] = point;
 }
@@ -61,47 +67,91 @@ void EnterRow(LayoutRun& run, int64_t next) {
   if (point.Row >= run.StopRow || next >= run.ByteLimit) run.Stopped = true;
 }
 
-void PutPlain(void* context, const char* text, size_t length) {
-  LayoutRun& run = *static_cast<LayoutRun*>(context);
+// True for the bytes the layout acts on rather than shows: 7, 8, 10 and 13.
+constexpr uint32_t ActedOn = 1u << BellByte | 1u << BackspaceByte | 1u << LineFeedByte | 1u << CarriageReturnByte;
+constexpr bool ActsOn(uint8_t byte) { return byte <= CarriageReturnByte && ((ActedOn >> byte) & 1) != 0; }
+
+inline void PutPlain(LayoutRun& run, const char* text, size_t length) {
   LayoutPoint& point = run.Point;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
   const int64_t start = bytes - run.Layout->Bytes;
-  for (size_t i = 0; i < length && !run.Stopped; ++i) {
+  size_t i = 0;
+  while (i < length && !run.Stopped) {
     const uint8_t byte = bytes[i];
-    switch (byte) {
-      case BellByte: break;
-      case BackspaceByte:
-        if (point.Column > 0) --point.Column;
-        break;
-      case CarriageReturnByte: point.Column = 0; break;
-      case LineFeedByte: EnterRow(run, start + static_cast<int64_t>(i) + 1); break;
-      default:
-        if (run.Rows != nullptr && point.Row >= run.First) {
-          run.Rows[point.Row - run.First][point.Column] = {byte, point.Attribute};
+    if (ActsOn(byte)) {
+      switch (byte) {
+        case BackspaceByte:
+          if (point.Column > 0) --point.Column;
+          break;
+        case CarriageReturnByte: point.Column = 0; break;
+        case LineFeedByte: EnterRow(run, start + static_cast<int64_t>(i) + 1); break;
+        default: break;  // the bell shows nothing
+      }
+      ++i;
+      continue;
+    }
+    // A run of glyphs, up to the row's end or the next byte acted on, laid
+    // into its cells as it is found.
+    const size_t room = static_cast<size_t>(ScreenColumns - point.Column);
+    const size_t end = length - i < room ? length : i + room;
+    // cells[0] is the cursor's cell, where bytes[i] goes.
+    Cell* cells = run.Rows != nullptr && point.Row >= run.First ? run.Rows[point.Row - run.First] + point.Column
+                                                                : nullptr;
+    const uint8_t attribute = point.Attribute;
+    size_t j = i + 1;
+    if (cells != nullptr) cells[0] = {byte, attribute};
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none is below 14 (nothing in them is acted on).
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    for (; j + 16 <= end; j += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(CarriageReturnByte)), chunk);
+      if (_mm_movemask_epi8(low) != 0) break;
+      if (cells != nullptr) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + (j - i)), _mm_unpacklo_epi8(chunk, attributes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + (j - i) + 8), _mm_unpackhi_epi8(chunk, attributes));
+      }
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four bytes at a time while none is below 14, spread into four cells.
+      constexpr uint32_t Ones = 0x01010101u;
+      constexpr uint32_t Highs = 0x80808080u;
+      for (uint32_t four; j + 4 <= end; j += 4) {
+        std::memcpy(&four, bytes + j, 4);
+        if (((four - 14 * Ones) & ~four & Highs) != 0) break;
+        if (cells != nullptr) {
+          uint64_t spread = four;
+          spread = (spread | spread << 16) & 0x0000FFFF0000FFFFu;
+          spread = (spread | spread << 8) & 0x00FF00FF00FF00FFu;
+          spread |= attribute * 0x0100010001000100u;
+          std::memcpy(cells + (j - i), &spread, 8);
         }
-        point.RowUsed = true;
-        if (++point.Column == ScreenColumns) {
-          point.Column = 0;
-          EnterRow(run, start + static_cast<int64_t>(i) + 1);
-        }
-        break;
+      }
+    }
+    for (; j < end && !ActsOn(bytes[j]); ++j) {
+      if (cells != nullptr) cells[j - i] = {bytes[j], attribute};
+    }
+    point.RowUsed = true;
+    point.Column += static_cast<int>(j - i);
+    i = j;
+    if (point.Column == ScreenColumns) {
+      point.Column = 0;
+      EnterRow(run, start + static_cast<int64_t>(i));
     }
   }
 }
 
-// Colour changes after the stop belong to rows not asked for: the stop point keeps its colours.
-void SetRunForeground(void* context, int color) {
-  LayoutRun& run = *static_cast<LayoutRun*>(context);
+// A colour code's number (00-15 the foreground, 16-23 the background). Colour
+// changes after the stop belong to rows not asked for: the stop point keeps its colours.
+inline void SetRunColor(LayoutRun& run, int number) {
   if (run.Stopped) return;
   LayoutPoint& point = run.Point;
-  point.Attribute = static_cast<uint8_t>((point.Attribute & 0x70) | (color & 15));
-}
-
-void SetRunBackground(void* context, int color) {
-  LayoutRun& run = *static_cast<LayoutRun*>(context);
-  if (run.Stopped) return;
-  LayoutPoint& point = run.Point;
-  point.Attribute = static_cast<uint8_t>((color & 7) << 4 | (point.Attribute & 15));
+  if (number <= 15) {
+    point.Attribute = static_cast<uint8_t>((point.Attribute & 0x70) | number);
+  } else {
+    point.Attribute = static_cast<uint8_t>((number - 16) << 4 | (point.Attribute & 15));
+  }
 }
 
 // The next "~SC" in bytes[from..end) (all three bytes in it), or end.
@@ -156,14 +206,20 @@ int64_t NextClearCode(ListLayout& layout, int64_t from, int64_t end) {
 int64_t SliceEnd(const uint8_t* bytes, int64_t from, int64_t end) {
   const int64_t limit = from + SliceBytes;
   if (limit >= end) return end;
+  // The bars of each 64 bytes as a bit mask, walked lowest first: the bar and
+  // the two bytes after it are one code, whatever they are.
   int64_t at = from;
-  for (;;) {
-    const void* bar = std::memchr(bytes + at, '|', static_cast<size_t>(limit - at));
-    if (bar == nullptr) return limit;
-    // The bar and the two bytes after it are one code, whatever they are.
-    at = static_cast<const uint8_t*>(bar) - bytes + 3;
-    if (at >= limit) return at < end ? at : end;
+  for (int64_t base = from; base < limit; base += 64) {
+    const int64_t count = limit - base < 64 ? limit - base : 64;
+    uint64_t found = BarMask(reinterpret_cast<const char*>(bytes + base), static_cast<size_t>(count));
+    if (at > base) found &= at - base >= 64 ? 0 : ~uint64_t(0) << (at - base);
+    while (found != 0) {
+      at = base + std::countr_zero(found) + 3;
+      if (at >= limit) return at < end ? at : end;
+      found &= at - base >= 64 ? 0 : ~uint64_t(0) << (at - base);
+    }
   }
+  return at > limit ? (at < end ? at : end) : limit;
 }
 
 // Lays out from run.Point until the stop row is entered, the end of the list,
@@ -171,7 +227,6 @@ int64_t SliceEnd(const uint8_t* bytes, int64_t from, int64_t end) {
 void Lay(LayoutRun& run) {
   ListLayout& layout = *run.Layout;
   const uint8_t* bytes = layout.Bytes;
-  const ColorTarget target = {PutPlain, SetRunForeground, SetRunBackground, &run};
   LayoutPoint& point = run.Point;
   while (!run.Stopped && point.Offset < layout.Size) {
     const int64_t offset = point.Offset;
@@ -185,7 +240,17 @@ void Lay(LayoutRun& run) {
       const int64_t code = NextClearCode(layout, position, textEnd);
       while (position < code && !run.Stopped) {
         const int64_t cut = SliceEnd(bytes, position, code);
-        WriteColoredTo(target, reinterpret_cast<const char*>(bytes + position), static_cast<size_t>(cut - position));
+        // The pipe-code writer's own walk, its pieces laid out here.
+        ForEachColoredPiece(
+            reinterpret_cast<const char*>(bytes + position), static_cast<size_t>(cut - position),
+            [&run](const char* piece, size_t count) {
+              PutPlain(run, piece, count);
+              return !run.Stopped;
+            },
+            [&run](int number) {
+              SetRunColor(run, number);
+              return !run.Stopped;
+            });
         position = cut;
       }
       if (run.Stopped || code == textEnd) break;

@@ -78,7 +78,7 @@ void ExportTheList(void* context) {
   ExportWork& work = *static_cast<ExportWork*>(context);
   ViewerState& viewer = Viewer;
   const size_t titleLength = ChooseTitle(viewer.Source, viewer.List.Bytes, viewer.List.Size, work.Title);
-  ExportList(viewer.Layout, work.Form, work.Title, titleLength, viewer.Out);
+  ExportList(viewer.Layout, work.Form, work.Title, titleLength, viewer.Out, &viewer.List);
 }
 
 [[noreturn]] void FailArgument(const char* what, const char* argument) {

@@ -175,8 +175,10 @@ enum ExportForm {
   ExportHtml,       // one self-contained HTML page
 };
 // Writes the whole list in the form; title is the HTML page's (CP437 bytes).
+// With the list's mapping given, the pages of it behind the rows written out
+// are let go on the way, so a long list is never held in memory whole.
 void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_t titleLength,
-                OutputStream& out);
+                OutputStream& out, const MappedList* mapping = nullptr);
 // The page title: the board's name when known, else the name in the list's
 // heading line, else the shown file name. Returns its length.
 size_t ChooseTitle(const ListSource& source, const uint8_t* bytes, int64_t size, uint8_t (&title)[256]);

@@ -13,6 +13,7 @@
 
 #include "consolestate.h"
 #include "consoletesting.h"
+#include "terminalmodel.h"
 
 #define ESC "\x1b"
 
@@ -230,7 +231,7 @@ TEST_F(ConsoleTest, OnlyChangedCellsAreSent) {
       {"an echoed key is its cell alone", [] { PutByte('c'); }, "c"},
       {"nothing changed sends nothing", [] {}, ""},
       {"a cell rewritten as it was sends nothing", [] { MoveCursor(27, 15); PutByte('c'); }, ""},
-      {"a moved cursor is placed", [] { MoveCursor(1, 13); }, ESC "[13;1H"},
+      {"a moved cursor is placed", [] { MoveCursor(1, 13); }, ESC "[13H"},
       {"a change elsewhere in another colour",
        [] {
          SetForeground(14);
@@ -246,7 +247,7 @@ TEST_F(ConsoleTest, OnlyChangedCellsAreSent) {
          MoveCursor(5, 1);
          PutByte('t');
        },
-       ESC "[1;3Hm" ESC "[1;5Ht"},
+       ESC "[1;3Hm" ESC "[Ct"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.Name);
@@ -306,7 +307,7 @@ TEST_F(ConsoleTest, PlacingTheCursorTakesTheScreenWithoutClearing) {
   EXPECT_EQ(sent.find(ESC "[2J"), std::string::npos);
   // The whole grid is drawn, "ab" included, then the cursor is placed.
   EXPECT_EQ(sent.substr(0, 13), ESC "[H" ESC "[37;40mab");
-  EXPECT_EQ(sent.substr(sent.size() - 6), ESC "[2;1H");
+  EXPECT_EQ(sent.substr(sent.size() - 4), ESC "[2H");
 }
 
 TEST_F(ConsoleTest, EditorUsesTheAlternateScreenFromItsFirstClear) {
@@ -323,10 +324,10 @@ TEST_F(ConsoleTest, CloseLeavesTheCursorAndRestoresTheTerminal) {
     const char* Bytes;
   };
   const Case cases[] = {
-      {Flowing, "done" ESC "[2;1H" ESC "[0m" ESC "[?25h"},
+      {Flowing, "done\r\n" ESC "[0m" ESC "[?25h"},
       // A line end on the last row before the alternate screen is left: the
       // prompt's own line where the terminal has no alternate screen.
-      {FullScreen, "done" ESC "[2;1H" ESC "[0m" ESC "[999H\r\n" ESC "[?1049l" ESC "[0m" ESC "[?25h"},
+      {FullScreen, "done\r\n" ESC "[0m" ESC "[999H\r\n" ESC "[?1049l" ESC "[0m" ESC "[?25h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Kind.AlternateScreen ? "full screen" : "flowing");
@@ -382,8 +383,10 @@ TEST_F(ConsoleTest, ResizeRedrawsTheWholeGrid) {
   const std::string sent = Sent();
   EXPECT_EQ(sent.substr(0, 7), ESC "[H" ESC "[2J");
   EXPECT_EQ(sent.substr(7, 3), "abc");
-  // Every cell is sent again: 2000 one-byte glyphs.
-  EXPECT_GE(sent.size(), 2007u);
+  // Every cell is drawn again on a terminal that showed anything.
+  TerminalModel terminal(100, 30);
+  terminal.Feed(sent);
+  terminal.ExpectShowsGrid();
 }
 
 TEST_F(ConsoleTest, GeneratorDrawsWhatFitsASmallTerminal) {
@@ -464,7 +467,10 @@ TEST_F(ConsoleTest, AGridThatFollowsTheTerminalTakesItsHeight) {
   NewLine();  // scrolls at row 24
   EXPECT_EQ(RowText(23), "last");
   PresentConsole();
-  EXPECT_NE(Sent().find(ESC "[23;1Hlast"), std::string::npos);
+  // The terminal of 24 rows shows the grid of 24, "last" on row 23.
+  TerminalModel shown(80, 24);
+  shown.Feed(Sent());
+  shown.ExpectShowsGrid();
 
   // A new height reaches the program as a key of its own, the grid already as high.
   ResizeCaptureConsole(132, 43);

@@ -131,7 +131,7 @@ sleep 1
 capture "$WORK/broken"
 # The field is gone (the input row blank) and B never ran (no prompt of its own).
 expect_eq "$(row "$WORK/broken" 15 80)" "$(pad 80 '')"$'\t39\t49' "input row after the cancelled field"
-expect_eq "$(row "$WORK/broken" 13 15)" $'Command (A-Q): \t94\t40' "command row after the cancelled field"
+expect_eq "$(row "$WORK/broken" 13 14)" $'Command (A-Q):\t94\t40' "command row after the cancelled field"
 expect_eq "$(cells "$WORK/broken" 4 26 12)" $'MUSTERLY.MSG\t97\t40' "output file unchanged"
 running "the rest of a broken sequence"
 tmx send-keys -t main q

@@ -85,10 +85,11 @@ struct ConsoleState {
   int TerminalColumns;
   int TerminalRows;
   bool RowsChanged;  // the grid took a new height; GetKey tells the program (ScanResized)
-  uint16_t Front[MostScreenRows][ScreenColumns];  // glyph | attribute << 8 as shown
+  uint16_t Front[MostScreenRows][ScreenColumns];  // glyph | attribute << 8 as shown (a blank: background only)
   int SentColumn;  // terminal cursor, 1-based; 0 when not known
   int SentRow;
   int SentColors;  // attribute in force, or UnknownColors / DefaultColors
+  int ClearedColors;  // the colours of the last full clear, UnknownColors before one
   uint32_t ChangeCount;
   int64_t LastPresentNs;
   size_t OutputCount;

@@ -60,6 +60,10 @@ void InstallSignalHandlers(bool terminal, bool stopHandling);
 // Puts back what InstallSignalHandlers replaced. A closed pipe and the file
 // size limit stay failed writes (the host's, for good).
 void RemoveSignalHandlers();
+// The console closes as the program ends: what of the signal handling must
+// go before the process does goes now; handlers that only note a signal may
+// stay for the program's last steps, which a signal then cannot cut short.
+void RemoveSignalHandlersAtExit();
 // Stops the program as the stop key does when nobody handles it; returns
 // once it runs again.
 void StopProgram();

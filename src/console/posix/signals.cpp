@@ -107,9 +107,11 @@ void OnCrash(int signal) {
 }
 
 // Installs a handler, keeping the old disposition. With keepIgnored, a
-// signal the caller chose to ignore (nohup, a background job) stays ignored.
-// No call is restarted after a handler: a blocking call ends with EINTR, so
-// a signal acts at once.
+// signal the caller chose to ignore (nohup, a background job) stays ignored:
+// its disposition is looked at before anything is set, so not even for a
+// moment does such a signal reach the handler. Any other signal is set and
+// its old disposition kept in the one call. No call is restarted after a
+// handler: a blocking call ends with EINTR, so a signal acts at once.
 void Install(int signal, void (*handler)(int), bool keepIgnored) {
   // Never reached: the room holds every signal of the lists (checked above).
   if (Posix.SavedCount >= SavedActionCapacity) return;
@@ -119,10 +121,12 @@ void Install(int signal, void (*handler)(int), bool keepIgnored) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
   SavedAction& saved = Posix.Saved[Posix.SavedCount];
-  if (sigaction(signal, nullptr, &saved.Action) != 0) return;
-  if (keepIgnored && saved.Action.sa_handler == SIG_IGN) return;
+  if (keepIgnored) {
+    if (sigaction(signal, nullptr, &saved.Action) != 0) return;
+    if (saved.Action.sa_handler == SIG_IGN) return;
+  }
   saved.Signal = signal;
-  if (sigaction(signal, &action, nullptr) == 0) ++Posix.SavedCount;
+  if (sigaction(signal, &action, keepIgnored ? nullptr : &saved.Action) == 0) ++Posix.SavedCount;
 }
 
 }  // namespace
@@ -180,6 +184,11 @@ void RemoveSignalHandlers() {
     fd = -1;
   }
 }
+
+// The handlers only note a signal and wake the flow; the process takes its
+// dispositions and the pipe with it. Left as they are, a signal in the
+// program's last steps is noted, never the end of them.
+void RemoveSignalHandlersAtExit() {}
 
 void DrainSignalPipe() {
   if (Posix.WakePipe[0] < 0) return;

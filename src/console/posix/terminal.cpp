@@ -2,6 +2,7 @@
 // modes for raw keys, and a descriptor of its own for the console's output.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -13,8 +14,12 @@
 #include "posixstate.h"
 
 void FillStandardStreams() {
+  // One look at all three: poll marks a descriptor that is not open.
+  struct pollfd streams[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const bool looked = poll(streams, 3, 0) >= 0;
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const bool closed = looked ? (streams[fd].revents & POLLNVAL) != 0 : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+    if (!closed) continue;
     const int opened = open("/dev/null", O_RDWR);
     if (opened >= 0 && opened != fd) close(opened);
   }

@@ -85,6 +85,10 @@ void RemoveSignalHandlers() {
   Windows.AbortInstalled = false;
 }
 
+// The control handler goes with the console: the system ends a process whose
+// handlers all pass a closed window or a logoff on.
+void RemoveSignalHandlersAtExit() { RemoveSignalHandlers(); }
+
 // Windows has no stop key: a program is never suspended.
 void StopProgram() {}
 

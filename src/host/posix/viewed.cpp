@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "calls.h"
@@ -146,6 +147,19 @@ HostError ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, 
   size = used;
   room = have;
   return HostError{};
+}
+
+void ForgetViewedPages(const uint8_t* begin, const uint8_t* end) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
+  const uintptr_t to = reinterpret_cast<uintptr_t>(end) / page * page;
+  if (to <= from) return;
+  // Only advice: a system that keeps the pages loses nothing but memory.
+#if defined(MADV_DONTNEED)
+  (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+  (void)posix_madvise(reinterpret_cast<void*>(from), to - from, POSIX_MADV_DONTNEED);
+#endif
 }
 
 void ReleaseViewedBytes(const uint8_t* bytes, int64_t room) {

@@ -227,6 +227,9 @@ const uint8_t* MapViewedFile(int handle, int64_t length) {
   return area;
 }
 
+// What MapViewedFile gives is memory of the viewer's own, read at once.
+void ForgetViewedPages(const uint8_t*, const uint8_t*) {}
+
 HostError ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_t& size, int64_t& room) {
   bytes = nullptr;
   size = room = 0;

@@ -94,7 +94,11 @@ finish 255
 tmx kill-server
 
 # A slow link: Down split after its Escape by 150 ms is Down; a lone Escape
-# leaves the viewer.
+# leaves the viewer. Under an emulator the program's own delays (its start,
+# a loaded machine) outgrow the waits these cases time, so they run natively.
+if [ -n "${MUSTERLY_EMULATOR:-}" ]; then
+  echo "skipped under $MUSTERLY_EMULATOR: sequences split by measured pauses"
+else
 run_at 80 25 board "'$VIEW'"
 wait_text "Lines 1-24 of 47 "
 tmx send-keys -t main -H 1b
@@ -127,7 +131,9 @@ tmx send-keys -t main -l 'y'
 tmx send-keys -t main -H 1b
 sleep 0.6
 tmx send-keys -t main -l '[B'
-sleep 1
+# Until the field's prompt is gone (the Escape acted), then a moment for the rest.
+for _ in $(seq 50); do tmx capture-pane -t main -p | grep -qF "Enter new output file:" || break; sleep 0.1; done
+sleep 0.5
 capture "$WORK/broken"
 # The field is gone (the input row blank) and B never ran (no prompt of its own).
 expect_eq "$(row "$WORK/broken" 15 80)" "$(pad 80 '')"$'\t39\t49' "input row after the cancelled field"
@@ -139,6 +145,7 @@ finish 0
 expect_eq "$(saved_path)" 'XP\' "saved path"
 cp "$WORK/before.cfg" "$WORK/cfg/MUSTERLY.CFG"
 tmx kill-server
+fi
 
 # A paste into the path field: the line end and the Q after it go into the
 # field; Enter typed after it ends the field.
@@ -218,8 +225,10 @@ latin1() {
     "$WORK/latin1.pl" "$WORK/c1"
 }
 # The viewer learns it from the locale, where one can be made here.
+# (A locale made here is in this machine's byte order, which a big-endian
+# program under its emulator cannot read: there the setting tells it.)
 how=
-if mkdir -p "$WORK/locales" && localedef -i en_US -f ISO-8859-1 "$WORK/locales/en_US.ISO-8859-1" >/dev/null 2>&1; then
+if [ "${MUSTERLY_EMULATOR:-}" != qemu-s390x ] && mkdir -p "$WORK/locales" && localedef -i en_US -f ISO-8859-1 "$WORK/locales/en_US.ISO-8859-1" >/dev/null 2>&1; then
   how="MUSTERLY_CHARSET= LOCPATH='$WORK/locales' LC_ALL= LC_CTYPE= LANG=en_US.ISO-8859-1"
 fi
 run_at 80 25 board "$(latin1 "$VIEW" "$how")"

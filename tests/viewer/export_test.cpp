@@ -174,7 +174,9 @@ TEST(ExportTest, EveryForegroundOnEveryBackgroundInEveryForm) {
                       {"41", "#aa0000"}, {"45", "#aa00aa"}, {"43", "#aa5500"}, {"47", "#aaaaaa"}};
   for (int fg = 0; fg < 16; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
-      SCOPED_TRACE("foreground " + std::to_string(fg) + ", background " + std::to_string(bg));
+      char trace[40];
+      std::snprintf(trace, sizeof trace, "foreground %d, background %d", fg, bg);
+      SCOPED_TRACE(trace);
       char list[16];
       std::snprintf(list, sizeof list, "|%02d|%02dX\r\n", fg, 16 + bg);
       // The rest of the row is blank in light grey on black.
@@ -185,9 +187,13 @@ TEST(ExportTest, EveryForegroundOnEveryBackgroundInEveryForm) {
                                                    backgrounds[bg].Sgr + "mX" + (plain ? "" : ESC "[0;37;40m") +
                                                    ESC "[K\r\n" ESC "[0m");
       const std::string page = Export(list, ExportHtml);
-      const std::string span = "<span class=\"f" + std::to_string(fg) + (bg == 0 ? "" : " b" + std::to_string(bg)) +
-                               "\">X</span>\n";
-      EXPECT_NE(page.find("<pre>\n" + (plain ? "X\n" : span) + "</pre>"), std::string::npos) << page;
+      char span[48];
+      if (bg == 0) {
+        std::snprintf(span, sizeof span, "<span class=\"f%d\">X</span>\n", fg);
+      } else {
+        std::snprintf(span, sizeof span, "<span class=\"f%d b%d\">X</span>\n", fg, bg);
+      }
+      EXPECT_NE(page.find(std::string("<pre>\n") + (plain ? "X\n" : span) + "</pre>"), std::string::npos) << page;
       EXPECT_NE(page.find(".f" + std::to_string(fg) + " { color: " + foregrounds[fg].Html + "; }\n"), std::string::npos);
       if (bg != 0) {
         EXPECT_NE(page.find(".b" + std::to_string(bg) + " { background: " + backgrounds[bg].Html + "; }\n"),

@@ -235,14 +235,25 @@ run_at 80 25 board "$(latin1 "$VIEW" "$how")"
 wait_text "Lines 1-24 of 47 "
 capture "$WORK/latin"
 expect_eq "$(cells "$WORK/latin" 5 1 79 | cut -f1)" "$(printf -- '-%.0s' {1..79})" "Latin-1 separator"
-n=$(tmx capture-pane -t main -p | grep -n '^Jürgen' | cut -d: -f1)
-[ -n "$n" ] || fail "no Jürgen on the Latin-1 page"
-expect_eq "$(cells "$WORK/latin" "$n" 1 80 | cut -f1 | tr -d '\n')" \
-  "$(cells "$WORK/page25" "$n" 1 80 | cut -f1 | tr -d '\n')" "Latin-1 row $n, the date in its place"
+# The cross C libraries under an emulator bring no character set converters,
+# so there the set's letters fall back to ASCII (still no byte from 0x80 to
+# 0x9F): the letters are checked natively only.
+letters=yes
+if [ -n "${MUSTERLY_EMULATOR:-}" ]; then
+  letters=no
+  echo "skipped under $MUSTERLY_EMULATOR: Latin-1 letters (no converter for the set there)"
+fi
+if [ "$letters" = yes ]; then
+  n=$(tmx capture-pane -t main -p | grep -n '^Jürgen' | cut -d: -f1) || true
+  [ -n "$n" ] || fail "no Jürgen on the Latin-1 page"
+  expect_eq "$(cells "$WORK/latin" "$n" 1 80 | cut -f1 | tr -d '\n')" \
+    "$(cells "$WORK/page25" "$n" 1 80 | cut -f1 | tr -d '\n')" "Latin-1 row $n, the date in its place"
+fi
 tmx send-keys -t main q
 wait_text "AFTER-MARKER"
 tmx kill-server
 # é typed on the Latin-1 terminal is code page 437's 0x82 in the field.
+if [ "$letters" = yes ]; then
 run_at 80 25 cfg "$(latin1 "$EDITOR")"
 wait_text "Command (A-Q):"
 tmx send-keys -t main b
@@ -252,4 +263,5 @@ wait_text "Aé.MSG"
 tmx send-keys -t main q
 wait_text "AFTER-MARKER"
 expect_eq "$(od -An -tx1 -j71 -N7 "$WORK/cfg/MUSTERLY.CFG" | tr -d ' \n')" "0641822e4d5347" "saved OutputFile"
+fi
 [ ! -s "$WORK/c1" ] || fail "a byte from 0x80 to 0x9F reached the Latin-1 terminal"

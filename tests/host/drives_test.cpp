@@ -73,7 +73,7 @@ TEST(DriveMapping, ReadsOneLinePerDriveAndRefusesALineThatIsNone) {
        "/board/\xF0\x9D\x84\x9E \xE2\x96\x91", 2},
       {"UTF-16 with half a surrogate pair", Utf16(u"C: /a\r\nD: /b\xD834\r\n", false), 'c', DriveMapping::Failed,
        "is not UTF-16 text", 2},
-      {"UTF-16 cut in the middle of a character", Utf16(u"C: /a\r\n", true) + "\x00", 'c', DriveMapping::Failed,
+      {"UTF-16 cut in the middle of a character", Utf16(u"C: /a\r\n", true) + std::string(1, '\0'), 'c', DriveMapping::Failed,
        "is not UTF-16 text", 2},
   };
   for (const Case& c : cases) {

@@ -46,6 +46,11 @@ enum class LockTry {
 LockTry TryLock(HostFile& file, LockKind kind, DosError& error, const char*& reason);
 // Sleeps about ten milliseconds between two tries; a noted signal ends the run.
 void PauseBriefly();
+// Text in the system's ANSI code page (what Windows' editors save as
+// "ANSI") as UTF-8 into out (capacity bytes); false where the system's names
+// are bytes and no code page stands between (the text stays as it is), or
+// the text does not fit.
+bool AnsiToUtf8(const char* text, size_t length, char* out, size_t capacity, size_t& outLength);
 // Fills bytes with random ones (for temporary names: unpredictable, not secret).
 void FillRandom(uint8_t* bytes, size_t count);
 // Delivers the signal an injected fault was armed with, as the system

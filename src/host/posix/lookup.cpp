@@ -103,3 +103,6 @@ bool IdentifyPath(const char* path, FileIdentity& identity) {
   identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
   return true;
 }
+
+// A POSIX name is its bytes: no code page stands between a file and a name.
+bool AnsiToUtf8(const char*, size_t, char*, size_t, size_t&) { return false; }

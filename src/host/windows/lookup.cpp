@@ -130,3 +130,20 @@ bool IdentifyPath(const char* path, FileIdentity& identity) {
   CloseHandle(handle);
   return known;
 }
+
+bool AnsiToUtf8(const char* text, size_t length, char* out, size_t capacity, size_t& outLength) {
+  // The system's own ANSI code page: the program's may be UTF-8 (its manifest).
+  UINT codePage = 0;
+  if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                     reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)) == 0 ||
+      codePage == 0 || codePage == CP_UTF8 || length == 0 || length > 1 << 16) {
+    return false;
+  }
+  static wchar_t wide[1 << 16];
+  const int units = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), wide, 1 << 16);
+  if (units <= 0) return false;
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, out, static_cast<int>(capacity), nullptr, nullptr);
+  if (bytes <= 0) return false;
+  outLength = static_cast<size_t>(bytes);
+  return true;
+}

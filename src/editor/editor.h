@@ -22,6 +22,7 @@ struct EditorState {
   uint8_t LineBuffer[LineLimit + 1];   // ReadLine text (room for an appended '\')
   uint8_t SeparatorBuffer[1];          // the separator entry, one character
   uint8_t ColorBuffer[2];              // ReadColorCode digits
+  bool Refused;                        // the entry row says why a name was refused, until the next command
 };
 
 // The one editor state of the program.

@@ -162,6 +162,14 @@ bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity)
 // DOS name's bytes beyond ASCII must be UTF-8 too.
 IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity]);
 
+// Why a file name (the last part of a DOS name, as typed) can name no file
+// a board could show: the name of a device of DOS or Windows (CON, PRN, AUX,
+// NUL, CLOCK$, CONIN$, CONOUT$, COM1 to COM9, LPT1 to LPT9) in any case and
+// with any ending (NUL.MSG), DosAccessDenied; or a colon in it, which Windows
+// takes for a stream of another file, DosPathNotFound. The reason (valid
+// until the next call), or nullptr and DosOk when it can be a file's name.
+const char* UnfitFileName(const char* name, size_t length, DosError& error);
+
 // An open host file, with the names it was opened by for the failure record.
 struct HostFile {
   int Fd = -1;  // the descriptor; on Windows the handle, as its 32-bit value (HandleToLong)

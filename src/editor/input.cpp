@@ -9,8 +9,6 @@ static constexpr uint8_t KeyBackspace = 8;
 static constexpr uint8_t KeyEnter = 13;
 static constexpr uint8_t KeyEscape = 27;
 
-static uint8_t UpperCase(uint8_t key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key; }
-
 // Erases the character left of the cursor on screen.
 static void EraseBack() {
   PutByte(8);
@@ -27,7 +25,7 @@ uint8_t ReadCommandKey(const char* allowed, size_t allowedLength) {
       GetKey();
       continue;
     }
-    key = UpperCase(key);
+    key = UpperAscii(key);
     if (std::memchr(allowed, key, allowedLength) != nullptr) break;
   }
   if (key == KeyEnter || key >= 32) PutByte(key);

@@ -42,7 +42,7 @@ static void WriteEntryPrompt(const MenuItem& item) {
 
 static void UpperCaseText(uint8_t* text, size_t length) {
   for (size_t i = 0; i < length; ++i) {
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<uint8_t>(text[i] - ('a' - 'A'));
+    text[i] = UpperAscii(text[i]);
   }
 }
 
@@ -128,7 +128,7 @@ static void CreateDefaultSettings() {
   // The record is still all zeros from the start, so the new file has
   // zeros behind the default texts.
   ResetToDefaults(Editor.Settings);
-  CheckIo(CreateSettings(SettingsFileName, Editor.Settings));
+  EndIfFailed(CreateSettings(SettingsFileName, Editor.Settings));
 }
 
 int RunEditor() {
@@ -144,7 +144,7 @@ int RunEditor() {
     CreateDefaultSettings();
   } else {
     if (loaded == DosReadFault) HintFailure("restore it, or move it away and run musterly-config again for the defaults");
-    CheckIo(loaded);
+    EndIfFailed(loaded);
   }
   char letters[MenuItemCount];
   for (size_t i = 0; i < MenuItemCount; ++i) letters[i] = MenuItems[i].Label[0];
@@ -157,7 +157,7 @@ int RunEditor() {
     Editor.Command = ReadCommandKey(letters, MenuItemCount);
     RunCommand(Editor.Command);
   }
-  CheckIo(SaveSettings(SettingsFileName, Editor.Settings));
+  EndIfFailed(SaveSettings(SettingsFileName, Editor.Settings));
   // Saved: a signal from here on no longer changes the outcome.
   SetOutcomeSettled(true);
   ClearScreen();

@@ -16,7 +16,7 @@ IoResult LoadBbsConfig(const SettingsRecord& settings, BbsConfigRecord& config, 
 void OpenUsers(const BbsConfigRecord& config) {
   char name[JoinedNameCapacity];
   size_t length = UsersFileDosName(config, name);
-  CheckIo(OpenReadBuffer(name, length, Generator.Users), PlaceUsersOpen);
+  EndIfFailed(OpenReadBuffer(name, length, Generator.Users), PlaceUsersOpen);
 }
 
 bool UsersAtEnd() { return ReadBufferAtEnd(Generator.Users); }
@@ -25,7 +25,7 @@ const UserRecord* ReadUser(int32_t k, size_t& count) {
   int64_t offset = int64_t(sizeof(UserRecord)) * k;
   const uint8_t* bytes;
   // Read in place: the user file's buffer holds whole records.
-  CheckIo(ReadBufferRecords(Generator.Users, offset, sizeof(UserRecord), count, bytes), PlaceUsersRead);
+  EndIfFailed(ReadBufferRecords(Generator.Users, offset, sizeof(UserRecord), count, bytes), PlaceUsersRead);
   return reinterpret_cast<const UserRecord*>(bytes);
 }
 

@@ -89,7 +89,7 @@ uint8_t* PutUserCode(uint8_t* out, const UserLineCodes& codes, size_t field) {
 void EndLine(ReplaceFile& file, ListLine& line) {
   line.Bytes[line.Count++] = '\r';
   line.Bytes[line.Count++] = '\n';
-  CheckIo(AppendReplace(file, line.Bytes, line.Count), PlaceListWrite);
+  EndIfFailed(AppendReplace(file, line.Bytes, line.Count), PlaceListWrite);
   line.Count = 0;
 }
 

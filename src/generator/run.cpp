@@ -70,7 +70,7 @@ void ListUsers(const UserRecord* users, size_t count) {
   GeneratorState& run = Generator;
   // Room for nothing never writes out, so it cannot fail.
   uint8_t* start;
-  CheckIo(ReserveReplace(run.List, 0, start), PlaceListWrite);
+  EndIfFailed(ReserveReplace(run.List, 0, start), PlaceListWrite);
   uint8_t* out = start;
   uint8_t* const end = ReplaceRoomEnd(run.List);
   for (size_t i = 0; i < count; ++i, ++run.Index) {
@@ -80,7 +80,7 @@ void ListUsers(const UserRecord* users, size_t count) {
     if (static_cast<size_t>(end - out) < UserLineRoom) {
       ConfirmReplace(run.List, static_cast<size_t>(out - start));
       ShowProgress(run.Index);
-      CheckIo(ReserveReplace(run.List, UserLineRoom, start), PlaceListWrite);
+      EndIfFailed(ReserveReplace(run.List, UserLineRoom, start), PlaceListWrite);
       out = start;
     }
     out = WriteUserLine(out, run.LineCodes, user);
@@ -95,7 +95,7 @@ void BeginList() {
   size_t length = UsersFileDosName(run.BbsConfig, name);
   if (IdentifyFile(name, length, run.Inputs[run.InputCount])) ++run.InputCount;
   length = ListFileDosName(run.BbsConfig, run.Settings, name);
-  CheckIo(BeginReplace(name, length, run.List, run.Inputs, run.InputCount), PlaceListCreate);
+  EndIfFailed(BeginReplace(name, length, run.List, run.Inputs, run.InputCount), PlaceListCreate);
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ int RunGenerator() {
     if (settings == DosFileNotFound) HintFailure("run musterly-config in %s to create it", folder);
     return ReportAccessError("MUSTERLY.CFG", 1);
   }
-  CheckIo(settings);
+  EndIfFailed(settings);
   const IoResult config = LoadBbsConfig(run.Settings, run.BbsConfig, &run.Inputs[run.InputCount++]);
   if (config.Place == PlaceConfigOpen) {
     if (config == DosFileNotFound) {
@@ -123,7 +123,7 @@ int RunGenerator() {
     }
     return ReportAccessError("CONFIG.TG", 2);
   }
-  CheckIo(config);
+  EndIfFailed(config);
 
   run.Index = 0;
   run.Total = 0;
@@ -145,7 +145,7 @@ int RunGenerator() {
   if (run.Index > 0) ShowProgress(run.Index - 1);
   CloseUsers();
   WriteTail(run.List, run.Settings, run.ColorCodes, run.Total);
-  CheckIo(CommitReplace(run.List), PlaceListClose);
+  EndIfFailed(CommitReplace(run.List), PlaceListClose);
 
   SetForeground(7);
   NewLine();

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host.h"
-#include "internal/replacing.h"
+#include "replacing.h"
 
 IoResult WriteOutReplace(ReplaceFile& file) {
   const IoResult result = WriteAt(file.File, file.Written, file.Data, file.Count);

@@ -2,9 +2,8 @@
 // the drive links, the system's own) and case-insensitive lookup of every
 // component.
 #include "host.h"
-#include "internal/drives.h"
-#include "internal/letters.h"
-#include "internal/platform.h"
+#include "drives.h"
+#include "platform.h"
 
 #include <cstring>
 
@@ -65,7 +64,7 @@ IoResult Fail(const Lookup& lookup, DosError error, const char* hostPath, const 
   const IoResult result = RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath,
                                         "%s (no link named %c: in %s)", reason, lookup.Drive, folder);
   HintFailure("make the link %c: in %s to the folder that holds drive %c (ln -s FOLDER %c:)", lookup.Drive, folder,
-              lookup.Drive - 'a' + 'A', lookup.Drive);
+              UpperAscii(lookup.Drive), lookup.Drive);
   return result;
 }
 
@@ -118,10 +117,7 @@ IoResult FailAt(const Lookup& lookup, DosError error, char (&hostPath)[HostPathC
 
 IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity],
                  bool record) {
-  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
-  // A DOS name ends at its first zero byte, as the DOS file services see it.
-  const void* zero = std::memchr(dosName, '\0', dosLength);
-  if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
+  dosLength = CutDosName(dosName, dosLength);
   Lookup lookup = {dosName, dosLength, record, 0, 0, 0};
 
   size_t length = 0;
@@ -129,7 +125,7 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
   size_t at = 0;
   bool rooted = false;
   if (dosLength >= 2 && dosName[1] == ':' &&
-      ((dosName[0] >= 'a' && dosName[0] <= 'z') || (dosName[0] >= 'A' && dosName[0] <= 'Z'))) {
+      IsAsciiLetter(dosName[0])) {
     const char letter = LowerAscii(dosName[0]);
     at = 2;
     // A drive letter is first what the mapping file makes of it, on every system.
@@ -228,11 +224,22 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
 
 }  // namespace
 
+size_t CutDosName(const char* dosName, size_t dosLength) {
+  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
+  const void* zero = std::memchr(dosName, '\0', dosLength);
+  return zero == nullptr ? dosLength : static_cast<size_t>(static_cast<const char*>(zero) - dosName);
+}
+
 IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity]) {
   return MapName(dosName, dosLength, forCreate, hostPath, true);
 }
 
 bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity) {
   char path[HostPathCapacity];
-  return !Failed(MapName(dosName, dosLength, false, path, false)) && IdentifyPath(path, identity);
+  if (Failed(MapName(dosName, dosLength, false, path, false))) return false;
+  EntryFacts facts;
+  SysError error;
+  if (!SysLookAtPath(path, true, facts, error) || !facts.Identified) return false;
+  identity = facts.Identity;
+  return true;
 }

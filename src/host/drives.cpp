@@ -7,9 +7,8 @@
 #include <cstring>
 
 #include "host.h"
-#include "internal/drives.h"
-#include "internal/letters.h"
-#include "internal/platform.h"
+#include "drives.h"
+#include "platform.h"
 
 namespace {
 
@@ -167,7 +166,7 @@ DriveMapping ParseDriveMapping(const char* text, size_t length, char drive, Mapp
     if (letter != drive) continue;
     if (mapped.Line != 0) {
       char reason[64];
-      std::snprintf(reason, sizeof reason, "maps drive %c: a second time (line %d did)", letter - 'a' + 'A',
+      std::snprintf(reason, sizeof reason, "maps drive %c: a second time (line %d did)", UpperAscii(letter),
                     mapped.Line);
       return FailLine(mapped, line, reason);
     }

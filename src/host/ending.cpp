@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "host.h"
-#include "internal/platform.h"
+#include "platform.h"
 
 namespace {
 
+// Room for every step a run registers: the console's restore, the failure
+// line, the list's or a new file's temporary, with room to spare; a step
+// past the room would be lost silently, so it is kept generous.
 constexpr int MaxExitSteps = 8;
 void (*ExitSteps[MaxExitSteps])() = {};
 int ExitStepCount = 0;

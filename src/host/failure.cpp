@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "host.h"
-#include "internal/letters.h"
-#include "internal/platform.h"
+#include "platform.h"
 
 HostFailure LastFailure;
 
@@ -79,9 +78,7 @@ void ExplainFailure() { LastFailure.Explain = true; }
 
 IoResult RecordFailure(DosError error, const char* dosName, size_t dosLength, const char* hostPath,
                        const char* reason, ...) {
-  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
-  const void* zero = std::memchr(dosName, '\0', dosLength);
-  if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
+  dosLength = CutDosName(dosName, dosLength);
   // The name may be the record's own (a file's failure recorded again).
   std::memmove(LastFailure.DosName, dosName, dosLength);
   LastFailure.DosName[dosLength] = '\0';
@@ -119,9 +116,7 @@ IoResult RecordFileFailure(const HostFile& file, DosError error, const char* rea
 }
 
 void NameFile(HostFile& file, const char* dosName, size_t dosLength) {
-  if (dosLength > DosNameLimit) dosLength = DosNameLimit;
-  const void* zero = std::memchr(dosName, '\0', dosLength);
-  if (zero != nullptr) dosLength = static_cast<size_t>(static_cast<const char*>(zero) - dosName);
+  dosLength = CutDosName(dosName, dosLength);
   std::memcpy(file.DosName, dosName, dosLength);
   file.DosName[dosLength] = '\0';
   file.Path[0] = '\0';
@@ -135,7 +130,7 @@ IoResult RecordShortRead(const HostFile& file, int64_t offset, size_t count, siz
 const char* HostReason(int err) {
   static char text[128];
   std::snprintf(text, sizeof text, "%s", std::strerror(err));
-  if (text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  text[0] = LowerAscii(text[0]);
   return text;
 }
 

@@ -1,11 +1,9 @@
 // The fault seam: host calls a test makes fail, counted per kind of call.
-#include <cerrno>
-
+// Arming a fault routes that call's entries of the platform's table of
+// system calls through TakeFault; the fault taken, they go back to the system.
 #include "host.h"
-#include "internal/faults.h"
-#include "internal/platform.h"
-
-bool FaultArmed = false;
+#include "faults.h"
+#include "platform.h"
 
 namespace {
 
@@ -20,6 +18,13 @@ struct ArmedFault {
 ArmedFault Faults[4];
 int CallCounts[HostCallCount];
 
+bool ArmedOn(HostCall call) {
+  for (const ArmedFault& fault : Faults) {
+    if (fault.Armed && fault.Call == call) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void InjectFault(HostCall call, int nth, int error, int signal) {
@@ -31,14 +36,16 @@ void AddFault(HostCall call, int nth, int error, int signal) {
   for (ArmedFault& fault : Faults) {
     if (fault.Armed) continue;
     fault = {call, nth, error, signal, true};
-    FaultArmed = true;
+    RouteThroughFaults(call, true);
     return;
   }
 }
 
 void ClearFault() {
-  FaultArmed = false;
-  for (ArmedFault& fault : Faults) fault.Armed = false;
+  for (ArmedFault& fault : Faults) {
+    if (fault.Armed) RouteThroughFaults(fault.Call, false);
+    fault.Armed = false;
+  }
   for (int& count : CallCounts) count = 0;
 }
 
@@ -47,11 +54,10 @@ bool TakeFault(HostCall call) {
   for (ArmedFault& fault : Faults) {
     if (!fault.Armed || fault.Call != call || CallCounts[call] != fault.Nth) continue;
     fault.Armed = false;
-    FaultArmed = false;
-    for (const ArmedFault& other : Faults) FaultArmed = FaultArmed || other.Armed;
+    if (!ArmedOn(call)) RouteThroughFaults(call, false);
     if (fault.Signal != 0) DeliverFaultSignal(fault.Signal);
     if (fault.Error == 0) return false;
-    errno = fault.Error;
+    SetFaultError(fault.Error);
     return true;
   }
   return false;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "host.h"
-#include "internal/letters.h"
 
 namespace {
 

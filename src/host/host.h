@@ -39,10 +39,65 @@ constexpr IoResult AtPlace(IoResult result, uint32_t place) {
   return Failed(result) ? IoResult{result.Error, place} : result;
 }
 
+// Letter case as DOS names and keys have it: ASCII letters only, whatever
+// the host's locale; every other byte is its own case.
+constexpr char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr uint8_t UpperAscii(uint8_t c) { return static_cast<uint8_t>(UpperAscii(static_cast<char>(c))); }
+constexpr bool IsAsciiLetter(char c) { return LowerAscii(c) != UpperAscii(c); }
+// True when the text a is the first bLength bytes of b, without regard to case.
+inline bool SameIgnoringCase(const char* a, const char* b, size_t bLength) {
+  for (size_t i = 0; i < bLength; ++i) {
+    if (a[i] == '\0' || LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return a[bLength] == '\0';
+}
+
 // DOS file names are cut to this many characters before they are used.
 constexpr size_t DosNameLimit = 79;
 // Capacity of a mapped host path, terminating zero included.
 constexpr size_t HostPathCapacity = 4096;
+// The separator between a host path's components.
+#if defined(_WIN32)
+constexpr char HostSeparator = '\\';
+#else
+constexpr char HostSeparator = '/';
+#endif
+// The length of a DOS name as the host takes it: cut to DosNameLimit, and
+// ended at its first zero byte, as the DOS file services see it.
+size_t CutDosName(const char* dosName, size_t dosLength);
+
+// A failure of a call to the system, in the system's own number (errno; on
+// Windows GetLastError's). The host's calls and the other parts' platform
+// files that call the system themselves (the viewer's reading and output)
+// see failures so; the host alone maps them onto DOS numbers and words them.
+struct HostError {
+  uint32_t Code = 0;  // 0: no failure
+};
+// What the rules tell apart among the system's failures.
+enum class HostErrorKind {
+  Missing,       // no such file or folder
+  Exists,        // the name is taken
+  Interrupted,   // a signal came during the call
+  NoLinks,       // the file system offers no second name for a file (no links, no rename)
+  Denied,        // refused: no permission, a read-only file system
+  LocksNotKept,  // the file system keeps no locks
+  LockHeld,      // another program holds a lock that keeps this one out
+  TooLarge,      // more than the file or the caller's room may hold
+  ReaderGone,    // the reader of a pipe went away
+  NotOpen,       // the handle or descriptor is not open
+  NoMemory,      // the system has no memory left for it
+  DeviceFailed,  // the device failed (an input/output error)
+};
+// The failure of the system call just made.
+HostError LastHostError();
+// The system's number for a kind of failure (Missing .. DeviceFailed).
+HostError HostErrorOfKind(HostErrorKind kind);
+bool IsKind(HostError error, HostErrorKind kind);
+// The DOS error number of a failure (missingIsPath: a missing name is "path not found").
+DosError DosErrorOf(HostError error, bool missingIsPath);
+// The system's words for a failure (lower-case, no full stop).
+const char* ReasonOf(HostError error);
 
 // Maps an errno value onto the DOS error number of an open (missingIsPath:
 // a missing component above the last one is "path not found"). A full disk or
@@ -170,9 +225,16 @@ IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char 
 // until the next call), or nullptr and DosOk when it can be a file's name.
 const char* UnfitFileName(const char* name, size_t length, DosError& error);
 
+// What the system keeps of an open file or folder (a descriptor, a handle):
+// opaque to everything above the host's platform folder, which alone reads it.
+struct SystemHandle {
+  alignas(8) unsigned char Bytes[8] = {};
+  bool Open = false;
+};
+
 // An open host file, with the names it was opened by for the failure record.
 struct HostFile {
-  int Fd = -1;  // the descriptor; on Windows the handle, as its 32-bit value (HandleToLong)
+  SystemHandle Handle;
   FileIdentity Identity = {};  // of the file opened, taken when it was opened
   char DosName[DosNameLimit + 1] = {};
   char Path[HostPathCapacity] = {};
@@ -285,15 +347,16 @@ void CloseReadBuffer(ReadBuffer& buffer);
 // reading and deleting, while the run lives; one that nobody holds open is
 // left from a run that died.
 struct ReplaceFile {
-  HostFile File;     // its Path: the final target, symbolic links followed
-  int HoldFd = -1;   // a second descriptor (handle) that keeps the lock while File closes
-  int DirFd = -1;    // the target's folder (POSIX)
-  bool Named = false;  // the new file has a temporary name in the folder
+  HostFile File;        // its Path: the final target, symbolic links followed
+  SystemHandle Folder;  // the target's folder, held while the new file is made in it
+  SystemHandle Hold;    // a second handle that keeps the new file marked live while File closes
+  bool Named = false;   // the new file has a temporary name in the folder
+  char FolderPath[HostPathCapacity] = {};  // the target's folder
   char TargetName[256] = {};               // its name in its folder
   char TempName[256] = {};                 // the temporary name, when Named
-  unsigned Mode = 0666;   // permission bits the finished file gets (Windows: the old file's attributes, 0 none)
-  long Owner = -1;        // owner and group it gets (-1: as created; always on Windows)
-  long Group = -1;
+  // What the finished file takes over from the old one (its permissions,
+  // owner and group, or its attributes): the platform's own, opaque here.
+  alignas(8) unsigned char Marks[16] = {};
   size_t Count = 0;       // bytes waiting in Data
   int64_t Written = 0;    // bytes already in the file
   alignas(4096) uint8_t Data[1 << 16];  // page-aligned, as the read buffer
@@ -354,7 +417,7 @@ size_t FormatRuntimeError(int number, uint32_t place, char (&text)[40]);
 [[noreturn]] void ReportRuntimeError(int number, uint32_t place);
 // Reports and ends when the result is a failure, at the place the caller named
 // in it or, for a host result, at the place given here.
-inline void CheckIo(IoResult result) {
+inline void EndIfFailed(IoResult result) {
   if (Failed(result)) ReportRuntimeError(result.Error, result.Place);
 }
-inline void CheckIo(IoResult result, uint32_t place) { CheckIo(AtPlace(result, place)); }
+inline void EndIfFailed(IoResult result, uint32_t place) { EndIfFailed(AtPlace(result, place)); }

@@ -1,33 +1,32 @@
-// The locks that keep a reader of MUSTERLY.CFG from reading a save in
-// progress: tried again and again for LockWaitLimit, a signal ending the
-// wait at once. Each platform's TryLock makes one try.
+// Every wait of the host, bounded: the locks that keep a reader of
+// MUSTERLY.CFG from reading a save in progress, tried again and again for
+// LockWaitLimit, a signal ending the wait at once.
 #include "host.h"
-#include "internal/platform.h"
+#include "platform.h"
 
+// Five seconds: far longer than any save holds its lock (one write of 87
+// bytes and a flush), and short enough that a run started by cron or a
+// sysop at the keyboard ends with its report instead of seeming to hang.
 int LockWaitLimit = 5000;
 
 IoResult LockFile(HostFile& file, LockKind kind) {
   const int64_t start = MonotonicNanoseconds() / 1000000;
   for (;;) {
-    DosError error = DosOk;
-    const char* reason = "";
-    switch (TryLock(file, kind, error, reason)) {
-      case LockTry::Taken:
-      case LockTry::NotKept:
-        return IoOk;
-      case LockTry::Interrupted:
-        EndIfSignalNoted();
-        continue;
-      case LockTry::Failed:
-        return RecordFileFailure(file, error, "locking it: %s", reason);
-      case LockTry::Held:
-        break;
+    SysError error;
+    if (SysTryLock(file.Handle, kind, error) || IsKind(error, SysErrorKind::LocksNotKept)) return IoOk;
+    if (IsKind(error, SysErrorKind::Interrupted)) {
+      EndIfSignalNoted();
+      continue;
+    }
+    if (!IsKind(error, SysErrorKind::LockHeld)) {
+      return RecordFileFailure(file, DosErrorOf(error, false), "locking it: %s", ReasonOf(error));
     }
     EndIfSignalNoted();
     if (MonotonicNanoseconds() / 1000000 - start >= LockWaitLimit) {
       return RecordFileFailure(file, DosLockViolation, "another program has kept it locked for %d ms",
                                LockWaitLimit);
     }
-    PauseBriefly();
+    SysPause();
+    EndIfSignalNoted();
   }
 }

@@ -1,7 +1,8 @@
 // A read-only file read through one large buffer: records positioned to
 // explicitly cost no system call while they fall in the buffer.
 #include "host.h"
-#include "internal/platform.h"
+#include "platform.h"
+#include "reading.h"
 
 namespace {
 

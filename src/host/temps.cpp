@@ -1,18 +1,33 @@
-// Temporary files' marked names beside a target, and a path split into its
-// folder and name: the same on every system.
+// Temporary files beside a target: their marked names, their creation, the
+// sweep of those a killed run left, and a path split into its folder and
+// name: the same on every system.
 #include <cstdint>
 #include <cstring>
 
 #include "host.h"
-#include "internal/platform.h"
-#include "internal/temps.h"
+#include "platform.h"
+#include "temps.h"
 
 namespace {
 
 constexpr char TempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t TempMarkLength = sizeof TempMark - 1;
+// Tries at a fresh name: with 62^6 names, a hundred taken ones in a row
+// means something other than chance is taking them.
+constexpr int TempNameTries = 100;
 
 bool IsTempLetter(char c) { return c != '\0' && std::strchr(TempAlphabet, c) != nullptr; }
+
+struct Sweep {
+  const SystemHandle* Folder;
+  const char* FolderPath;
+  const char* Base;
+};
+
+void SweepEntry(const char* name, void* context) {
+  const Sweep& sweep = *static_cast<const Sweep*>(context);
+  if (IsTempNameOf(name, sweep.Base)) SysRemoveIfDead(*sweep.Folder, sweep.FolderPath, name);
+}
 
 }  // namespace
 
@@ -44,8 +59,6 @@ bool IsTempNameOf(const char* name, const char* base) {
   return suffix[TempSuffixLength] == '\0';
 }
 
-
-// Splits a path into its folder and its last name. False when there is no name.
 bool SplitPath(const char* path, char (&dir)[HostPathCapacity], char (&name)[TempNameCapacity]) {
   const char* slash = std::strrchr(path, HostSeparator);
   const char* base = slash == nullptr ? path : slash + 1;
@@ -60,6 +73,37 @@ bool SplitPath(const char* path, char (&dir)[HostPathCapacity], char (&name)[Tem
     if (dirLength == 0 || (SystemDrives && dirLength == 2 && path[1] == ':')) ++dirLength;
     std::memcpy(dir, path, dirLength);
     dir[dirLength] = '\0';
+  }
+  return true;
+}
+
+bool CreateTempFile(const SystemHandle& folder, const char* folderPath, const char* base,
+                    char (&name)[TempNameCapacity], SystemHandle& file, SysError& error) {
+  for (int attempt = 0; attempt < TempNameTries;) {
+    if (!MakeTempName(base, name)) {
+      error = NameTooLongError();
+      return false;
+    }
+    if (SysCreateNamed(folder, folderPath, name, file, error)) return true;
+    if (IsKind(error, SysErrorKind::Interrupted)) {
+      EndIfSignalNoted();
+      continue;
+    }
+    if (!IsKind(error, SysErrorKind::Exists)) return false;
+    ++attempt;
+  }
+  return false;
+}
+
+void RemoveStaleTemps(const SystemHandle& folder, const char* folderPath, const char* base) {
+  Sweep sweep = {&folder, folderPath, base};
+  SysListFolder(folder, folderPath, SweepEntry, &sweep);
+}
+
+bool FlushFolder(const SystemHandle& folder, const char* folderPath, SysError& error) {
+  while (!SysFlushFolder(folder, folderPath, error)) {
+    if (!IsKind(error, SysErrorKind::Interrupted)) return false;
+    EndIfSignalNoted();
   }
   return true;
 }

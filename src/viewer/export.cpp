@@ -260,9 +260,9 @@ void Emit(OutputStream& out, const void* bytes, size_t length) {
 void Emit(OutputStream& out, const char* text) { Emit(out, text, std::strlen(text)); }
 
 bool FlushOutputStream(OutputStream& out) {
-  if (out.Count > 0 && out.Error == 0) out.Error = WriteViewedOutput(out.Handle, out.Data, out.Count);
+  if (out.Count > 0 && out.Error.Code == 0) out.Error = WriteViewedOutput(out.Handle, out.Data, out.Count);
   out.Count = 0;
-  return out.Error == 0;
+  return out.Error.Code == 0;
 }
 
 void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_t titleLength,
@@ -284,7 +284,7 @@ void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_
       }
     }
     if (count < ExportChunkRows || (layout.Complete && layout.TotalRows == first + ExportChunkRows)) break;
-    if (out.Error != 0) break;
+    if (out.Error.Code != 0) break;
   }
   if (form == ExportHtml) {
     Emit(out, "</pre>\n</body>\n</html>\n");

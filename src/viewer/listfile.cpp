@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "list.h"
-#include "pathrules.h"
 #include "settings.h"
 #include "viewer.h"
 #include "viewerplatform.h"
@@ -124,8 +123,7 @@ bool FindListFile(ListSource& source, FailureText& line) {
     return FailLookup(result, name, length, line);
   }
   // The name as the host took it: cut to a DOS name's length, ended at a zero byte.
-  size_t kept = 0;
-  while (kept < length && kept < DosNameLimit && name[kept] != '\0') ++kept;
+  const size_t kept = CutDosName(name, length);
   std::memcpy(source.DosName, name, kept);
   source.DosName[kept] = '\0';
   std::snprintf(source.Shown, sizeof source.Shown, "%s", BaseName(source.Path));
@@ -164,10 +162,10 @@ void FailTooLarge(const ListSource& source, int64_t size, FailureText& line) {
 bool TakeOpenFile(const ListSource& source, int handle, MappedList& list, FailureText& line) {
   list = MappedList{};
   FileFacts facts;
-  int error = 0;
+  HostError error;
   bool taken = false;
   if (!LookAtViewedFile(handle, facts, error)) {
-    FailList(source, DosErrorFromErrno(error, false), nullptr, line, "%s", HostReason(error));
+    FailList(source, DosErrorOf(error, false), nullptr, line, "%s", ReasonOf(error));
   } else if (facts.Kind != FileKind::Regular) {
     FailList(source, DosAccessDenied, source.DosName[0] != '\0' ? FoundNotAFileHint : NamedNotAFileHint, line,
              "%s is in the file's place", KindText(facts.Kind));
@@ -187,10 +185,10 @@ bool TakeOpenFile(const ListSource& source, int handle, MappedList& list, Failur
       // A size of 0 may hide content (the files under /proc), and a file
       // that cannot be mapped may still be read: either is read to its end.
       error = ReadViewedFileToEnd(handle, Viewer.MappingLimit, list.Bytes, list.Size, list.Length);
-      if (error == EFBIG) {
+      if (IsKind(error, HostErrorKind::TooLarge)) {
         FailTooLarge(source, -1, line);
-      } else if (error != 0) {
-        FailList(source, DosErrorFromErrno(error, false), nullptr, line, "reading: %s", HostReason(error));
+      } else if (error.Code != 0) {
+        FailList(source, DosErrorOf(error, false), nullptr, line, "reading: %s", ReasonOf(error));
       } else {
         list.Copied = list.Size > 0 || facts.Size > 0;
         taken = true;
@@ -210,12 +208,12 @@ bool TakeOpenFile(const ListSource& source, int handle, MappedList& list, Failur
 
 bool MapListFile(const ListSource& source, MappedList& list, FailureText& line) {
   list = MappedList{};
-  int error = 0;
+  HostError error;
   const int handle = OpenViewedFile(source.Path, error);
   if (handle < 0) {
-    const DosError dos = DosErrorFromErrno(error, false);
+    const DosError dos = DosErrorOf(error, false);
     const bool missing = dos == DosFileNotFound && source.DosName[0] != '\0';
-    FailList(source, dos, missing ? ListMissingHint : nullptr, line, "%s", HostReason(error));
+    FailList(source, dos, missing ? ListMissingHint : nullptr, line, "%s", ReasonOf(error));
     return false;
   }
   return TakeOpenFile(source, handle, list, line);
@@ -236,13 +234,13 @@ ListLook LookAtListFile(const ListSource& source, MappedList& list, FailureText&
     if (!MapListFile(source, fresh, line)) return ListLost;
   } else {
     FileFacts open;
-    int error = 0;
+    HostError error;
     if (list.Copied || list.Handle < 0 || !LookAtViewedFile(list.Handle, open, error)) return ListAsBefore;
     if (open.Size == list.Size && open.ModifiedNs == list.ModifiedNs) return ListAsBefore;
     // The same file, changed in place: mapped again through a handle of its own.
     const int handle = DuplicateViewedFile(list.Handle, error);
     if (handle < 0) {
-      FailList(source, DosErrorFromErrno(error, false), nullptr, line, "%s", HostReason(error));
+      FailList(source, DosErrorOf(error, false), nullptr, line, "%s", ReasonOf(error));
       return ListLost;
     }
     if (!TakeOpenFile(source, handle, fresh, line)) return ListLost;
@@ -254,7 +252,7 @@ ListLook LookAtListFile(const ListSource& source, MappedList& list, FailureText&
 
 bool ListUnchanged(const ListSource& source, const MappedList& list, FailureText& line) {
   FileFacts open;
-  int error = 0;
+  HostError error;
   if (list.Copied || list.Handle < 0 || !LookAtViewedFile(list.Handle, open, error)) return true;
   if (open.Size == list.Size && open.ModifiedNs == list.ModifiedNs) return true;
   if (open.Size == list.Size) {

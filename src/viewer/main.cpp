@@ -52,10 +52,10 @@ const char Usage[] =
 // Standard output took not all of the list. A reader that went away (the
 // pipe's other end closed: less or head left early) ends the run as such a
 // write always has, with no line; any other failure is the exit-2 line.
-[[noreturn]] void FailOutput(int error) {
-  if (error == EPIPE) std::exit(ReaderGoneExitCode());
-  (void)RecordFailure(DosErrorFromErrno(error, false), "", 0, ".", "writing: %s", HostReason(error));
-  if (error == EBADF) HintFailure("run it with standard output open: into a file (> FILE) or a pipe");
+[[noreturn]] void FailOutput(HostError error) {
+  if (IsKind(error, HostErrorKind::ReaderGone)) std::exit(ReaderGoneExitCode());
+  (void)RecordFailure(DosErrorOf(error, false), "", 0, ".", "writing: %s", ReasonOf(error));
+  if (IsKind(error, HostErrorKind::NotOpen)) HintFailure("run it with standard output open: into a file (> FILE) or a pipe");
   static FailureText line;
   std::snprintf(line, sizeof line, "musterly-view: standard output: %s; %s\n", LastFailure.Reason, LastFailure.Hint);
   FailWith(line);
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     DescribeReadFault(source, viewer.List, line);
     FailWith(line);
   }
-  if (viewer.Out.Error == EPIPE) FailOutput(EPIPE);
+  if (IsKind(viewer.Out.Error, HostErrorKind::ReaderGone)) FailOutput(viewer.Out.Error);
   if (!ListUnchanged(source, viewer.List, line)) FailWith(line);
   if (!FlushOutputStream(viewer.Out)) FailOutput(viewer.Out.Error);
   return 0;

@@ -31,6 +31,9 @@ namespace {
 // Bytes indexed between two looks at the keyboard.
 constexpr int64_t IndexSlice = 1 << 20;
 // Times a read is tried again on a list taken again after its read faulted.
+// Each fault means the file was cut short or replaced under the mapping;
+// musterly replaces it once a run, so a few tries in a row find the new
+// list, and eight failing in a row mean a disk that fails, not a replacement.
 constexpr int FaultRetries = 8;
 
 // Status line colours, those of the editor's menu: white name, light grey

@@ -154,7 +154,7 @@ struct OutputStream {
   int Handle = 1;  // written to, as the platform names it (1: standard output)
   char Data[1 << 16];
   size_t Count = 0;
-  int Error = 0;  // errno number of the first failed write
+  HostError Error;  // the first failed write's failure
 };
 // Appends bytes (written out when the buffer fills).
 void Emit(OutputStream& out, const void* bytes, size_t length);

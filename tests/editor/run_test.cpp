@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "editor_support.h"
-#include "internal/faults.h"
+#include "hostfaults.h"
 #include "runprogram.h"
 
 using namespace std::string_literals;

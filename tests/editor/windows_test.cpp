@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editor_support.h"
-#include "hostwindows.h"
+#include "runprogram.h"
 
 namespace {
 

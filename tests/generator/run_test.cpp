@@ -5,7 +5,7 @@
 
 #include "endingsignals.h"
 #include "generatortesting.h"
-#include "internal/faults.h"
+#include "hostfaults.h"
 
 namespace {
 
@@ -343,7 +343,7 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
     HostCall Also = CallOpen;   // a second call failing with AlsoError
     int AlsoError = 0;
     // Only where the new list starts unnamed: the call that names it, or its absence.
-    bool UnnamedOnly() const { return Call == CallLink || (Call == CallCreate && Error == EOPNOTSUPP); }
+    bool UnnamedOnly() const { return Call == CallName || (Call == CallCreate && Error == EOPNOTSUPP); }
   };
   const std::string created = "Runtime error 101 at 0004:0001.";
   const std::string finished = " at 0004:0003.";
@@ -357,13 +357,13 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
       {"file size limit", CallWrite, EFBIG, FileSizeSignal, 101, "Runtime error 101" + finished},
       {"fsync fails", CallFlush, EIO, 0, 101, "Runtime error 101" + finished},
       {"fchown refused", CallChown, EPERM, 0, 5, "Runtime error 005" + finished, true},
-      {"fchmod refused", CallChmod, EPERM, 0, 5, "Runtime error 005" + finished},
+      {"fchmod refused", CallSetPermissions, EPERM, 0, 5, "Runtime error 005" + finished},
       {"close fails", CallClose, EIO, 0, 101, "Runtime error 101" + finished},
-      {"link: disk full", CallLink, ENOSPC, 0, 101, "Runtime error 101" + finished},
-      {"link refused", CallLink, EPERM, 0, 5, "Runtime error 005" + finished},
+      {"link: disk full", CallName, ENOSPC, 0, 101, "Runtime error 101" + finished},
+      {"link refused", CallName, EPERM, 0, 5, "Runtime error 005" + finished},
       {"rename refused", CallRename, EACCES, 0, 5, "Runtime error 005" + finished},
       {"rename: disk full", CallRename, ENOSPC, 0, 101, "Runtime error 101" + finished},
-      {"SIGTERM once the temporary is named: before the rename", CallLink, 0, SignalTerminate, 143, ""},
+      {"SIGTERM once the temporary is named: before the rename", CallName, 0, SignalTerminate, 143, ""},
       {"SIGTERM during the rename: after it", CallRename, 0, SignalTerminate, 0, ""},
       {"a write interrupted by a signal that ends nothing (a resize, a continue)", CallWrite, EINTR, 0, 0, ""},
       // Each call that destroys a file, failing.
@@ -444,7 +444,7 @@ TEST(Failures, AListFolderThatMayNotBeWrittenSaysWhoNeedsPermission) {
   ASSERT_GT(FormatFailureLine("musterly", line), 0u);
   const std::filesystem::path text = std::filesystem::current_path() / "bbs" / "text";
   const std::string folder = text.string();
-  EXPECT_NE(std::string(line).find("-> " + (text / "MUSTERLY.MSG").string() + ": creating the new file in its folder: permission denied; "
+  EXPECT_NE(std::string(line).find("-> " + (text / "MUSTERLY.MSG").string() + ": creating the new file in its folder: " + FaultReason(EACCES) + "; "
                                     "the folder " + folder + " needs write permission for " + UserName() + "\n"),
             std::string::npos)
       << line;

@@ -3,8 +3,17 @@
 #include <string>
 #include <vector>
 
+// windows.h after the host's face, whose ReplaceFile macro would rename the
+// host's record of that name.
 #include "generatortesting.h"
-#include "hostwindows.h"
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef ReplaceFile
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host.h"
-#include "internal/drives.h"
+#include "drives.h"
 #include "pathrules.h"
 #include "scratch.h"
 

@@ -16,7 +16,7 @@
 
 #include "keptmark.h"
 #include "scratch.h"
-#include "internal/faults.h"
+#include "hostfaults.h"
 
 namespace fs = std::filesystem;
 

@@ -15,7 +15,7 @@
 
 #include "host.h"
 #include "scratch.h"
-#include "internal/faults.h"
+#include "hostfaults.h"
 
 namespace fs = std::filesystem;
 
@@ -111,7 +111,7 @@ TEST(MapDosName, ALookupThatFailsSaysWhyNeverNoSuchFile) {
     std::string hostPath;
     EXPECT_EQ(Map(c.DosName, false, hostPath), c.Error);
     ClearFault();
-    EXPECT_EQ(std::string(LastFailure.Reason), HostReason(c.Errno));
+    EXPECT_EQ(std::string(LastFailure.Reason), FaultReason(c.Errno));
   }
 }
 

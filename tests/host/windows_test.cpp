@@ -14,8 +14,8 @@
 
 #include "host.h"
 #include "scratch.h"
-#include "hostwindows.h"
-#include "internal/faults.h"
+#include "windowsfiles.h"
+#include "hostfaults.h"
 
 namespace {
 
@@ -247,7 +247,7 @@ TEST(WindowsHost, ALookupThatFailsSaysWhyNeverNoSuchFile) {
     std::string hostPath;
     EXPECT_EQ(Map("board\\data\\users.dat", false, hostPath), c.Error);
     ClearFault();
-    EXPECT_EQ(std::string(LastFailure.Reason), HostReason(c.Errno));
+    EXPECT_EQ(std::string(LastFailure.Reason), FaultReason(c.Errno));
   }
 }
 

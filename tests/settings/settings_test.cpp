@@ -8,7 +8,7 @@
 
 #include "scratch.h"
 #include "slowsaver.h"
-#include "internal/faults.h"
+#include "hostfaults.h"
 
 namespace {
 
@@ -105,12 +105,12 @@ TEST(Settings, CreationNeverReplacesAFileAndLeavesNoTemporary) {
     std::filesystem::remove(name);
   }
   // A file that appears while the new one is written is not replaced either.
-  InjectFault(CallLink, 1, EEXIST, 0);
+  InjectFault(CallName, 1, EEXIST, 0);
   EXPECT_EQ(CreateSettings("MUSTERLY.CFG", settings).Error, DosAccessDenied);
   ClearFault();
   EXPECT_TRUE(FilesHere().empty());
   // Where the file system has no links, the file is made in place, whole.
-  InjectFault(CallLink, 1, EPERM, 0);
+  InjectFault(CallName, 1, EPERM, 0);
   EXPECT_EQ(CreateSettings("MUSTERLY.CFG", settings), DosOk);
   ClearFault();
   EXPECT_EQ(ReadFileBytes("MUSTERLY.CFG"), DefaultBytes());

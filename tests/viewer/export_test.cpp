@@ -20,7 +20,7 @@ std::string Export(const std::string& list, ExportForm form, const std::string& 
   FILE* file = std::tmpfile();
   TheOutput.Handle = OutputHandleOf(file);
   TheOutput.Count = 0;
-  TheOutput.Error = 0;
+  TheOutput.Error = HostError{};
   ExportList(TheLayout, form, reinterpret_cast<const uint8_t*>(title.data()), title.size(), TheOutput);
   EXPECT_TRUE(FlushOutputStream(TheOutput));
   std::string out;

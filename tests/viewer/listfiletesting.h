@@ -7,7 +7,6 @@
 #include <string>
 
 #include "list.h"
-#include "pathrules.h"
 #include "scratch.h"
 #include "viewer.h"
 

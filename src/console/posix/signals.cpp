@@ -9,7 +9,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "hostposix.h"
+#include "crashsignals.h"
 #include "posixstate.h"
 
 PosixConsoleState Posix;

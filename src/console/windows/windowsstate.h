@@ -9,8 +9,17 @@
 #include "consolestate.h"
 #include "consolewindows.h"
 
-// windows.h as the host takes it in, after the host's face.
-#include "hostwindows.h"
+// windows.h after the host's face, whose ReplaceFile macro would rename the
+// host's record of that name.
+#include "host.h"
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef ReplaceFile
 
 // The signal numbers a console event is noted as in NotedSignal, so a run
 // ends with the same exit code as on a POSIX system: Ctrl-C and Ctrl-Break

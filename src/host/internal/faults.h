@@ -1,33 +1,8 @@
-// The host's fault seam: every host call a test can make fail, and the one
-// table of the calls that destroy. Inside the host and its tests only.
+// The host's side of the fault seam, and the one table of the calls that
+// destroy. Inside the host only; tests arm faults through testing/hostfaults.h.
 #pragma once
 
-#include "host.h"
-
-// The list's new file starts unnamed where the system has unnamed files and
-// names them through /proc/self/fd; else it is named at once (macOS, the BSDs,
-// and Linux with the fallbacks forced). Some calls happen on one road only.
-constexpr bool UnnamedTemporaries = MUSTERLY_HAVE_O_TMPFILE && MUSTERLY_HAVE_PROC_FD;
-
-// The host calls of a file's life, for fault injection in tests.
-enum HostCall {
-  CallOpen,         // opening an existing file by its DOS name
-  CallCreate,       // creating a temporary file (the list's, a new MUSTERLY.CFG's)
-  CallWrite,        // pwrite
-  CallFlush,        // fsync of a file
-  CallChown,        // fchown of the new list
-  CallChmod,        // fchmod of the new list
-  CallClose,        // close of the new list
-  CallLink,         // naming a new file in its folder (never over an existing name)
-  CallRename,       // renaming the new list over the old one
-  CallFlushFolder,  // fsync of the folder a file was named or renamed in
-  CallLookup,       // lstat and readdir of a name's lookup
-  CallRemoveOwn,    // unlinking this run's own temporary
-  CallRemoveDead,   // unlinking a temporary a killed run left
-  CallRewrite,      // opening MUSTERLY.CFG to write the settings over it
-  CallLock,         // taking a lock on MUSTERLY.CFG
-  HostCallCount,
-};
+#include "hostfaults.h"
 
 // Every call that removes, truncates, renames over or rewrites a file, once,
 // with what it touches and why it may. Nothing else the host does destroys a
@@ -41,25 +16,39 @@ struct DestructiveCall {
   const char* Reason;
 };
 constexpr DestructiveCall DestructiveCalls[] = {
-    {CallRename, "renameat", "the list file (ListPath + OutputFile)",
+    {CallRename, "renameat, MoveFileExW", "the list file (ListPath + OutputFile)",
      "musterly replaces it whole with the new list it has just written and flushed"},
-    {CallRemoveOwn, "unlinkat", "this run's own marked temporary",
+    {CallRemoveOwn, "unlinkat, DeleteFileW", "this run's own marked temporary",
      "a run that ends before its commit, or a new MUSTERLY.CFG once linked, leaves nothing behind"},
-    {CallRemoveDead, "unlinkat", "a marked temporary of the same target, owned by the caller, unlocked",
+    {CallRemoveDead, "unlinkat, delete on close", "a marked temporary of the same target, owned by the caller, unlocked",
      "a run that was killed left it; the lock shows no run holds it"},
-    {CallRewrite, "pwrite", "the first 87 bytes of MUSTERLY.CFG", "the sysop saved the settings with Q"},
+    {CallRewrite, "pwrite, WriteFile", "the first 87 bytes of MUSTERLY.CFG", "the sysop saved the settings with Q"},
 };
 
-// Arms one fault: the nth call (1-based) of that kind first raises signal
-// (when not 0), then fails with errno error (when not 0; else it goes on).
-// Nothing is armed unless a test asks, and then only one call is touched.
-void InjectFault(HostCall call, int nth, int error, int signal);
-// Arms one more fault beside those armed, on another call.
-void AddFault(HostCall call, int nth, int error, int signal);
-// Disarms every fault and resets the call counts.
-void ClearFault();
-extern bool FaultArmed;
+// Counts a call of a routed entry: true (with the system's error set) when
+// the armed fault is due now. Only entries a test armed are routed here.
 bool TakeFault(HostCall call);
-// True (with errno set) when the armed fault is due at this call.
-inline bool FaultDue(HostCall call) { return FaultArmed && TakeFault(call); }
 
+// The table of system calls a platform routes through the seam: Live is the
+// table its primitives call through, System the system's own functions.
+// FailedResult<R>() is what a failed call of that result type returns
+// (-1, nullptr, FALSE, INVALID_HANDLE_VALUE), each platform's own.
+template <typename R>
+R FailedResult();
+
+template <typename Table, Table& Live, const Table& System, HostCall Call, auto Member>
+struct FaultRoute;
+template <typename Table, Table& Live, const Table& System, HostCall Call, typename R, typename... A,
+          R (*Table::*Member)(A...)>
+struct FaultRoute<Table, Live, System, Call, Member> {
+  static R Faulting(A... arguments) {
+    if (TakeFault(Call)) return FailedResult<R>();
+    return (System.*Member)(arguments...);
+  }
+  static void Route(bool throughFaults) { Live.*Member = throughFaults ? Faulting : System.*Member; }
+};
+// One entry of the table with the host call whose role it plays.
+struct CallRoute {
+  HostCall Call;
+  void (*Route)(bool throughFaults);
+};

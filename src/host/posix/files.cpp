@@ -1,149 +1,143 @@
-// Opening, reading and writing host files with DOS error numbers.
-#include "host.h"
-#include "internal/faults.h"
-#include "internal/platform.h"
-
+// The POSIX primitives of an open file: open, look at, read, write, flush,
+// size, close and one try at a lock, each one call through the table.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace {
+#include "calls.h"
+#include "host.h"
+#include "platform.h"
+#include "posixfiles.h"
 
-// The DOS read-only attribute: a file nobody may write to.
-bool IsReadOnly(const struct stat& info) { return (info.st_mode & 0222) == 0; }
+int DescriptorOf(const SystemHandle& handle) { return handle.Open ? LoadSlot<int>(handle.Bytes) : -1; }
 
-// What stands in a file's place when it is not a regular file.
-const char* KindOf(const struct stat& info) {
-  if (S_ISDIR(info.st_mode)) return "a folder";
-  if (S_ISFIFO(info.st_mode)) return "a FIFO";
-  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
-  if (S_ISSOCK(info.st_mode)) return "a socket";
-  return "not a regular file";
+void TakeDescriptor(SystemHandle& handle, int fd) {
+  StoreSlot(handle.Bytes, fd);
+  handle.Open = fd >= 0;
 }
 
-// Opens without blocking (a FIFO would wait for a writer) and keeps the file
-// only when it is a regular one.
-IoResult OpenMapped(HostFile& file, int flags) {
-  int fd;
-  for (;;) {
-    fd = FaultDue(CallOpen) ? -1 : open(file.Path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EINTR) break;
-    EndIfSignalNoted();
-  }
-  if (fd < 0) return RecordFileFailure(file, DosErrorFromErrno(errno, false), "%s", HostReason(errno));
+void TakeFacts(const struct stat& info, EntryFacts& facts) {
+  facts.Kind = S_ISREG(info.st_mode)                          ? EntryKind::Regular
+               : S_ISDIR(info.st_mode)                        ? EntryKind::Folder
+               : S_ISFIFO(info.st_mode)                       ? EntryKind::Fifo
+               : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? EntryKind::Device
+               : S_ISSOCK(info.st_mode)                       ? EntryKind::Socket
+                                                              : EntryKind::Other;
+  facts.ReadOnly = (info.st_mode & 0222) == 0;
+  facts.Identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  facts.Identified = true;
+  StoreSlot(facts.Marks, OldMarks{static_cast<uint32_t>(info.st_mode), static_cast<uint32_t>(info.st_uid),
+                                  static_cast<uint32_t>(info.st_gid)});
+}
+
+bool SysOpen(const char* path, SysAccess access, SystemHandle& handle, SysError& error) {
+  const int flags = access == SysAccess::Read        ? O_RDONLY
+                    : access == SysAccess::ReadWrite ? O_RDWR
+                                                     : O_RDWR | O_CREAT | O_EXCL;
+  const int fd = Sys.Open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) error = LastHostError();
+  TakeDescriptor(handle, fd);
+  return fd >= 0;
+}
+
+bool SysLookAtOpen(const SystemHandle& handle, EntryFacts& facts, SysError& error) {
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return RecordFileFailure(file, DosAccessDenied, "%s is in the file's place", KindOf(info));
+  if (Sys.LookAtOpen(DescriptorOf(handle), &info) != 0) {
+    error = LastHostError();
+    return false;
   }
-  file.Fd = fd;
-  file.Identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-  return IoOk;
-}
-
-// An existing file that may not be opened for writing: not a regular file, or read-only.
-IoResult CheckWritable(const HostFile& file) {
-  struct stat info;
-  if (stat(file.Path, &info) != 0) return IoOk;
-  if (!S_ISREG(info.st_mode)) return RecordFileFailure(file, DosAccessDenied, "%s is in the file's place", KindOf(info));
-  if (IsReadOnly(info)) {
-    const IoResult result = RecordFileFailure(file, DosAccessDenied, "read-only (no write permission bit is set)");
-    HintFailure("give it write permission (chmod u+w), or let it be");
-    return result;
-  }
-  return IoOk;
-}
-
-
-}  // namespace
-
-IoResult OpenFile(const char* dosName, size_t dosLength, OpenMode mode, HostFile& file) {
-  NameFile(file, dosName, dosLength);
-  IoResult result = MapDosName(dosName, dosLength, mode == OpenMode::Create, file.Path);
-  if (Failed(result)) return result;
-  if (mode == OpenMode::Read) return OpenMapped(file, O_RDONLY);
-  result = CheckWritable(file);
-  if (Failed(result)) return result;
-  // A file is never created over an existing one, nor ever truncated.
-  return OpenMapped(file, mode == OpenMode::Create ? O_RDWR | O_CREAT | O_EXCL : O_RDWR);
-}
-
-IoResult ReadAt(HostFile& file, int64_t offset, void* data, size_t count) {
-  auto* bytes = static_cast<uint8_t*>(data);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t got = pread(file.Fd, bytes + done, count - done, offset + static_cast<int64_t>(done));
-    if (got < 0 && errno == EINTR) {
-      EndIfSignalNoted();
-      continue;
-    }
-    if (got < 0) return RecordFileFailure(file, DosReadFault, "reading: %s", HostReason(errno));
-    if (got == 0) return RecordShortRead(file, offset, count, done);
-    done += static_cast<size_t>(got);
-  }
-  return IoOk;
-}
-
-bool ReadAvailable(HostFile& file, int64_t offset, uint8_t* data, size_t count, size_t& got, const char*& reason) {
-  got = 0;
-  while (got < count) {
-    const ssize_t read = pread(file.Fd, data + got, count - got, offset + static_cast<int64_t>(got));
-    if (read < 0 && errno == EINTR) {
-      EndIfSignalNoted();
-      continue;
-    }
-    if (read < 0) {
-      reason = HostReason(errno);
-      return false;
-    }
-    if (read == 0) break;
-    got += static_cast<size_t>(read);
-  }
+  TakeFacts(info, facts);
   return true;
 }
 
-IoResult WriteAt(HostFile& file, int64_t offset, const void* data, size_t count) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t put = FaultDue(CallWrite) ? -1
-                                      : pwrite(file.Fd, bytes + done, count - done, offset + static_cast<int64_t>(done));
-    if (put < 0 && errno == EINTR) {
-      EndIfSignalNoted();
-      continue;
-    }
-    if (put < 0) return RecordFileFailure(file, DosWriteFault, "writing: %s", HostReason(errno));
-    if (put == 0) return RecordFileFailure(file, DosWriteFault, "writing: nothing was written");
-    done += static_cast<size_t>(put);
-  }
-  return IoOk;
-}
-
-IoResult RewriteAt(HostFile& file, int64_t offset, const void* data, size_t count) {
-  if (FaultDue(CallRewrite)) return RecordFileFailure(file, DosErrorFromErrno(errno, false), "writing: %s", HostReason(errno));
-  return WriteAt(file, offset, data, count);
-}
-
-IoResult FileSize(HostFile& file, int64_t& size) {
+bool SysLookAtPath(const char* path, bool follow, EntryFacts& facts, SysError& error) {
   struct stat info;
-  if (fstat(file.Fd, &info) != 0) return RecordFileFailure(file, DosReadFault, "%s", HostReason(errno));
-  size = static_cast<int64_t>(info.st_size);
-  return IoOk;
-}
-
-IoResult FlushFile(HostFile& file) {
-  for (;;) {
-    if (!FaultDue(CallFlush) && fsync(file.Fd) == 0) return IoOk;
-    if (errno == EINVAL) return IoOk;  // a file that cannot be synced (a pipe, a special file system)
-    if (errno != EINTR) return RecordFileFailure(file, DosWriteFault, "flushing to disk: %s", HostReason(errno));
-    EndIfSignalNoted();
+  if ((follow ? Sys.LookAt(path, &info) : Sys.LookAtLink(path, &info)) == 0) {
+    TakeFacts(info, facts);
+    return true;
   }
+  error = LastHostError();
+  facts.Kind = EntryKind::None;
+  return errno == ENOENT;
 }
 
-void CloseFile(HostFile& file) {
-  if (file.Fd >= 0) close(file.Fd);
-  file.Fd = -1;
+bool SysReadAt(const SystemHandle& handle, int64_t offset, void* data, size_t count, size_t& done, SysError& error) {
+  const ssize_t got = Sys.ReadAt(DescriptorOf(handle), data, count, static_cast<off_t>(offset));
+  if (got < 0) error = LastHostError();
+  done = got < 0 ? 0 : static_cast<size_t>(got);
+  return got >= 0;
+}
+
+bool SysWriteAt(const SystemHandle& handle, int64_t offset, const void* data, size_t count, size_t& done,
+                SysError& error) {
+  const ssize_t put = Sys.WriteAt(DescriptorOf(handle), data, count, static_cast<off_t>(offset));
+  if (put < 0) error = LastHostError();
+  done = put < 0 ? 0 : static_cast<size_t>(put);
+  return put >= 0;
+}
+
+bool SysRewriteAt(const SystemHandle& handle, int64_t offset, const void* data, size_t count, size_t& done,
+                  SysError& error) {
+  const ssize_t put = Sys.RewriteAt(DescriptorOf(handle), data, count, static_cast<off_t>(offset));
+  if (put < 0) error = LastHostError();
+  done = put < 0 ? 0 : static_cast<size_t>(put);
+  return put >= 0;
+}
+
+bool SysFlush(const SystemHandle& handle, SysError& error) {
+  if (Sys.Flush(DescriptorOf(handle)) == 0) return true;
+  // A file that cannot be synced (a pipe, a special file system) is as flushed as it gets.
+  if (errno == EINVAL) return true;
+  error = LastHostError();
+  return false;
+}
+
+bool SysSize(const SystemHandle& handle, int64_t& size, SysError& error) {
+  struct stat info;
+  if (Sys.LookAtOpen(DescriptorOf(handle), &info) != 0) {
+    error = LastHostError();
+    return false;
+  }
+  size = static_cast<int64_t>(info.st_size);
+  return true;
+}
+
+bool SysClose(SystemHandle& handle, SysError& error) {
+  const int fd = DescriptorOf(handle);
+  handle.Open = false;
+  if (fd < 0) return true;
+  // The descriptor is gone after an interrupted close too.
+  if (Sys.Close(fd) == 0 || errno == EINTR) return true;
+  error = LastHostError();
+  return false;
+}
+
+bool SysCloseNew(SystemHandle& handle, SysError& error) {
+  const int fd = DescriptorOf(handle);
+  handle.Open = false;
+  if (Sys.CloseNew(fd) == 0 || errno == EINTR) return true;
+  error = LastHostError();
+  // A close that reported a failure is made again, so nothing stays open
+  // (the descriptor is gone already after most: that close says EBADF).
+  Sys.Close(fd);
+  return false;
+}
+
+bool SysTryLock(const SystemHandle& handle, LockKind kind, SysError& error) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = kind == LockKind::Shared ? F_RDLCK : F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (Sys.RecordLock(DescriptorOf(handle), &lock) == 0) return true;
+  error = LastHostError();
+  return false;
+}
+
+void SysPause() {
+  struct timespec step = {0, 10 * 1000 * 1000};
+  nanosleep(&step, nullptr);
 }

@@ -6,10 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "calls.h"
 #include "host.h"
-#include "internal/faults.h"
-#include "internal/letters.h"
-#include "internal/platform.h"
+#include "platform.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
   std::memcpy(exact + at, name, nameLength);
   exact[at + nameLength] = '\0';
   struct stat info;
-  if (!FaultDue(CallLookup) && lstat(exact, &info) == 0) {
+  if (Sys.LookAtName(exact, &info) == 0) {
     std::memcpy(found, name, nameLength);
     found[nameLength] = '\0';
     return DosOk;
@@ -39,12 +38,12 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
     nameFailed = true;
     return DosErrorFromErrno(errno, true);
   }
-  DIR* folder = opendir(dirLength == 0 ? "." : dir);
+  DIR* folder = Sys.ListFolder(dirLength == 0 ? "." : dir);
   if (folder == nullptr) return DosErrorFromErrno(errno, true);
   bool any = false;
   for (;;) {
     errno = 0;
-    dirent* entry = FaultDue(CallLookup) ? nullptr : readdir(folder);
+    dirent* entry = Sys.ReadEntry(folder);
     if (entry == nullptr) break;
     if (!SameIgnoringCase(entry->d_name, name, nameLength)) continue;
     if (!any || std::strcmp(entry->d_name, found) < 0) {
@@ -54,7 +53,7 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
   }
   // A folder that cannot be read to its end does not show that the name is missing.
   const int readError = errno;
-  closedir(folder);
+  Sys.EndList(folder);
   if (readError != 0) {
     errno = readError;
     return DosErrorFromErrno(readError, true);
@@ -66,12 +65,12 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
 
 bool IsLink(const char* path) {
   struct stat info;
-  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+  return Sys.LookAtLink(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 bool IsFolder(const char* path) {
   struct stat info;
-  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+  return Sys.LookAt(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Finds the entry of folder `dir` that matches the component without regard to
@@ -89,19 +88,12 @@ DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, co
 bool IsAbsolutePath(const char* path) { return path[0] == '/'; }
 
 void ReadLinkText(const char* path, char (&target)[HostPathCapacity]) {
-  const ssize_t length = readlink(path, target, sizeof target - 1);
+  const ssize_t length = Sys.ReadLink(path, target, sizeof target - 1);
   target[length > 0 ? length : 0] = '\0';
 }
 
 void CurrentFolder(char (&folder)[HostPathCapacity]) {
   if (getcwd(folder, sizeof folder) == nullptr) std::memcpy(folder, ".", 2);
-}
-
-bool IdentifyPath(const char* path, FileIdentity& identity) {
-  struct stat info;
-  if (stat(path, &info) != 0) return false;
-  identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-  return true;
 }
 
 // A POSIX name is its bytes: no code page stands between a file and a name.

@@ -1,6 +1,9 @@
 // The process as POSIX has it: standard output and error, the user, the
 // clock, and the signals that would end a write unclean.
 #include <pwd.h>
+#if MUSTERLY_HAVE_GETRANDOM
+#include <sys/random.h>
+#endif
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,7 +13,7 @@
 #include <cstring>
 
 #include "host.h"
-#include "internal/platform.h"
+#include "platform.h"
 
 void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSignal) {
   const int fd = stream == 2 ? STDERR_FILENO : STDOUT_FILENO;
@@ -52,4 +55,24 @@ const char* UserName() {
     std::snprintf(name, sizeof name, "uid %u", static_cast<unsigned>(geteuid()));
   }
   return name;
+}
+
+void FillRandom(uint8_t* random, size_t count) {
+#if MUSTERLY_HAVE_GETRANDOM
+  if (getrandom(random, count, GRND_NONBLOCK) == static_cast<ssize_t>(count)) return;
+#elif MUSTERLY_HAVE_GETENTROPY
+  if (getentropy(random, count) == 0) return;
+#endif
+  // No source of randomness: the clock, the process and a count mixed. The
+  // count is spread by 2^64 divided by the golden ratio (Fibonacci hashing),
+  // so names made in the same nanosecond still differ in every byte.
+  static uint64_t counter = 0;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
+                 static_cast<uint64_t>(getpid()) << 40 ^ ++counter * 0x9E3779B97F4A7C15u;
+  for (size_t i = 0; i < count; ++i) {
+    random[i] = static_cast<uint8_t>(mix);
+    mix = mix >> 8 | mix << 56;
+  }
 }

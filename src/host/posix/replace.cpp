@@ -1,238 +1,251 @@
-// The list file written beside its target and renamed over it only when
-// complete: the new file, its owner and mode, the commit and the abandon.
+// The POSIX primitives of files made in a folder: links followed, the folder
+// held open and locked, new files unnamed (O_TMPFILE) or named and locked
+// (flock) while their run lives, named, renamed, removed and swept, the old
+// file's marks kept, and the signals held around the rename.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "calls.h"
+#include "crashsignals.h"
 #include "host.h"
-#include "internal/faults.h"
-#include "internal/replacing.h"
-#include "links.h"
-#include "tempfiles.h"
+#include "platform.h"
+#include "posixfiles.h"
 
 namespace {
 
-// The one replacement under way; its temporary file goes when the program ends early.
-ReplaceFile* ActiveReplace = nullptr;
+// The most links followed in a row, as the kernel's own limit for a path.
+constexpr int LinkHops = 40;
 
-void AbandonActiveReplace() {
-  if (ActiveReplace != nullptr) AbandonReplace(*ActiveReplace);
-}
-
-// Creates the new file: unnamed where the file system allows, else under a
-// fresh temporary name. Returns the descriptor, or -1 with errno.
-int CreateNewFile(ReplaceFile& file) {
-#if MUSTERLY_HAVE_O_TMPFILE && MUSTERLY_HAVE_PROC_FD
-  // Unnamed files (Linux) need /proc/self/fd, or AT_EMPTY_PATH, to be named at the commit.
-  if (access("/proc/self/fd", X_OK) == 0) {
-    const int fd = OpenInFolder(file.DirFd, ".", O_TMPFILE | O_RDWR);
-    if (fd >= 0) return fd;
-    // File systems and kernels without unnamed files say so in several ways.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return -1;
+// True when the caller is a member of the group.
+bool InGroup(gid_t group) {
+  if (group == getegid()) return true;
+  static gid_t groups[4096];
+  const int count = getgroups(sizeof groups / sizeof groups[0], groups);
+  for (int i = 0; i < count; ++i) {
+    if (groups[i] == group) return true;
   }
-#endif
-  const int fd = CreateTempFile(file.DirFd, file.TargetName, file.TempName);
-  if (fd >= 0) file.Named = true;
-  return fd;
+  return false;
 }
 
-// Gives the unnamed new file a temporary name in its folder.
-IoResult LinkTemp(ReplaceFile& file) {
-  char procPath[64];
-  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", file.File.Fd);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (!MakeTempName(file.TargetName, file.TempName)) {
-      return RecordFileFailure(file.File, DosPathNotFound, "the file's name is too long for a temporary name");
-    }
-    bool linked = false;
-    if (!FaultDue(CallLink)) {
-      linked = linkat(AT_FDCWD, procPath, file.DirFd, file.TempName, AT_SYMLINK_FOLLOW) == 0;
-#if MUSTERLY_HAVE_AT_EMPTY_PATH
-      if (!linked && errno == ENOENT) linked = linkat(file.File.Fd, "", file.DirFd, file.TempName, AT_EMPTY_PATH) == 0;
-#endif
-    }
-    if (linked) {
-      file.Named = true;
-      return IoOk;
-    }
-    if (errno != EEXIST) {
-      return RecordFileFailure(file.File, DosErrorFromErrno(errno, true), "naming the new file: %s", HostReason(errno));
-    }
-  }
-  return RecordFileFailure(file.File, DosAccessDenied, "naming the new file: every temporary name tried is taken");
+bool Fail(SysError& error) {
+  error = LastHostError();
+  return false;
 }
 
-// The old file's owner and group where they can be kept, then its permission bits.
-IoResult SetOwnerAndMode(ReplaceFile& file) {
-  struct stat created;
-  if (fstat(file.File.Fd, &created) != 0) return RecordFileFailure(file.File, DosWriteFault, "%s", HostReason(errno));
-  const bool owner = file.Owner >= 0 && static_cast<uid_t>(file.Owner) != created.st_uid;
-  const bool group = file.Group >= 0 && static_cast<gid_t>(file.Group) != created.st_gid;
-  if (owner || group) {
-    const uid_t uid = owner ? static_cast<uid_t>(file.Owner) : static_cast<uid_t>(-1);
-    const gid_t gid = group ? static_cast<gid_t>(file.Group) : static_cast<gid_t>(-1);
-    if (FaultDue(CallChown) || fchown(file.File.Fd, uid, gid) != 0) {
-      return RecordFileFailure(file.File, DosErrorFromErrno(errno, false), "giving the old file's owner: %s", HostReason(errno));
-    }
-  }
-  if (FaultDue(CallChmod) || fchmod(file.File.Fd, file.Mode) != 0) {
-    return RecordFileFailure(file.File, DosErrorFromErrno(errno, false), "giving the old file's permissions: %s",
-                       HostReason(errno));
-  }
-  return IoOk;
-}
+// Locks a new file for as long as it is open: the mark of a live run.
+void MarkLive(int fd) { Sys.WholeLock(fd, LOCK_EX | LOCK_NB); }
 
-void CloseDescriptor(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
+sigset_t HeldMask;
 
 }  // namespace
 
-IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, const FileIdentity* inputs,
-                      size_t inputCount) {
-  AbandonReplace(file);
-  SetOutcomeSettled(false);
-  file.Count = 0;
-  file.Written = 0;
-  file.Owner = -1;
-  file.Group = -1;
-  NameFile(file.File, dosName, dosLength);
-  IoResult result = MapDosName(dosName, dosLength, true, file.File.Path);
-  if (!Failed(result)) result = FollowLinks(file.File);
-  if (Failed(result)) return result;
-
-  struct stat info;
-  const bool exists = stat(file.File.Path, &info) == 0;
-  if (exists) {
-    if (!S_ISREG(info.st_mode)) return RecordFileFailure(file.File, DosAccessDenied, "not a regular file");
-    if ((info.st_mode & 0222) == 0) {
-      const IoResult failure = RecordFileFailure(file.File, DosAccessDenied, "read-only (no write permission bit is set)");
-      HintFailure("give it write permission (chmod u+w) so musterly may replace it");
-      return failure;
+LinkWalk SysFollowLinks(char (&path)[HostPathCapacity], uint32_t& owner, SysError& error) {
+  for (int hop = 0; hop < LinkHops; ++hop) {
+    struct stat info;
+    if (Sys.LookAtLink(path, &info) != 0 || !S_ISLNK(info.st_mode)) return LinkWalk::Done;
+    if (info.st_uid != geteuid() && info.st_uid != 0) {
+      owner = static_cast<uint32_t>(info.st_uid);
+      return LinkWalk::ForeignOwner;
     }
-    for (size_t i = 0; i < inputCount; ++i) {
-      if (inputs[i].Device == info.st_dev && inputs[i].Inode == info.st_ino) {
-        return RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
-      }
+    char link[HostPathCapacity];
+    const ssize_t length = Sys.ReadLink(path, link, sizeof link - 1);
+    if (length <= 0) {
+      error = SysErrorFrom(length < 0 ? errno : ENOENT);
+      return LinkWalk::Unreadable;
     }
-    file.Mode = info.st_mode & 0777;
-    if (geteuid() == 0) file.Owner = info.st_uid;
-    if (geteuid() == 0 || InGroup(info.st_gid)) file.Group = info.st_gid;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    file.Mode = 0666 & ~mask;
+    link[length] = '\0';
+    const char* slash = std::strrchr(path, '/');
+    size_t keep = link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+    if (keep + static_cast<size_t>(length) + 1 > sizeof path) return LinkWalk::TooLong;
+    std::memcpy(path + keep, link, static_cast<size_t>(length) + 1);
   }
+  return LinkWalk::TooMany;
+}
 
-  // The new file lies in the target's own folder, so the final rename stays on one file system.
-  char dir[HostPathCapacity];
-  if (!SplitPath(file.File.Path, dir, file.TargetName)) return RecordFileFailure(file.File, DosPathNotFound, "no file name");
-  file.DirFd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool SysOpenFolder(const char* path, SystemHandle& folder, SysError& error) {
+  int fd = Sys.OpenFolder(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
 #if MUSTERLY_HAVE_O_PATH
   // A folder that may be written but not read is opened for its path alone.
-  if (file.DirFd < 0 && errno == EACCES) file.DirFd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = Sys.OpenFolder(path, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
 #elif defined(O_SEARCH)
   // The same with the search-only open of macOS and the BSDs.
-  if (file.DirFd < 0 && errno == EACCES) file.DirFd = open(dir, O_SEARCH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = Sys.OpenFolder(path, O_SEARCH | O_DIRECTORY | O_CLOEXEC, 0);
 #endif
-  if (file.DirFd < 0) {
-    return RecordFileFailure(file.File, DosErrorFromErrno(errno, true), "opening its folder: %s", HostReason(errno));
-  }
-
-  // Under the folder's lock no other run is between creating its file and locking it.
-  const bool folderLocked = LockWaiting(file.DirFd);
-  if (folderLocked) RemoveStaleTemps(file.DirFd, file.TargetName);
-  const int fd = CreateNewFile(file);
-  const int err = errno;
-  if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
-  if (folderLocked) flock(file.DirFd, LOCK_UN);
-  if (fd < 0) {
-    file.Named = false;
-    CloseDescriptor(file.DirFd);
-    const IoResult failure = RecordFileFailure(file.File, DosErrorFromErrno(err, true),
-                                               "creating the new file in its folder: %s", HostReason(err));
-    if (err == EACCES || err == EPERM || err == EROFS) {
-      char folder[HostPathCapacity];
-      StoreAbsolute(folder, dir);
-      HintFailure("the folder %s needs write permission for %s", folder, UserName());
-    }
-    return failure;
-  }
-  file.File.Fd = fd;
-  ActiveReplace = &file;
-  AddExitStep(AbandonActiveReplace);
-  return IoOk;
+  if (fd < 0) error = LastHostError();
+  TakeDescriptor(folder, fd);
+  return fd >= 0;
 }
 
-IoResult CommitReplace(ReplaceFile& file) {
-  IoResult result = WriteOutReplace(file);
-  if (!Failed(result)) result = FlushFile(file.File);
-  if (!Failed(result)) result = SetOwnerAndMode(file);
-  if (!Failed(result) && !file.Named) result = LinkTemp(file);
-  if (Failed(result)) return result;
+void SysCloseFolder(SystemHandle& folder) {
+  SysError ignored;
+  SysClose(folder, ignored);
+}
 
-  // A second descriptor keeps the lock while the first is closed, whose
-  // result counts: a network file system reports late write errors there.
-  file.HoldFd = fcntl(file.File.Fd, F_DUPFD_CLOEXEC, 0);
-  const int fd = file.File.Fd;
-  file.File.Fd = -1;
-  bool closeFailed = FaultDue(CallClose);
-  int closeError = errno;
-  if (close(fd) != 0 && errno != EINTR) {
-    closeFailed = true;
-    closeError = errno;
-  }
-  if (closeFailed) return RecordFileFailure(file.File, DosWriteFault, "closing the new file: %s", HostReason(closeError));
-
-  // The rename has exactly two outcomes: a signal noted before it leaves the
-  // old file and ends the run; once it is done, the outcome is settled.
-  sigset_t previous;
-  HoldSignals(previous);
-  if (NotedSignal != 0) {
-    ReleaseSignals(previous);
+bool SysHoldFolder(const SystemHandle& folder) {
+  while (Sys.WholeLock(DescriptorOf(folder), LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
     EndIfSignalNoted();
-    HoldSignals(previous);
   }
-  const bool renamed = !FaultDue(CallRename) && renameat(file.DirFd, file.TempName, file.DirFd, file.TargetName) == 0;
-  const int err = errno;
-  if (renamed) {
-    file.Named = false;
-    SetOutcomeSettled(true);
-    if (ActiveReplace == &file) ActiveReplace = nullptr;
-    RemoveExitStep(AbandonActiveReplace);
-  }
-  ReleaseSignals(previous);
-  if (!renamed) {
-    return RecordFileFailure(file.File, DosErrorFromErrno(err, true), "renaming the new file over the old one: %s",
-                       HostReason(err));
-  }
-
-  // The rename itself must last: a folder that cannot be flushed is a write
-  // failure, though the new list is in place by now.
-  if (!FlushFolder(file.DirFd)) {
-    const int flushError = errno;
-    AbandonReplace(file);
-    return RecordFileFailure(file.File, DosWriteFault, "flushing its folder to disk: %s", HostReason(flushError));
-  }
-  AbandonReplace(file);
-  return IoOk;
+  return true;
 }
 
-void AbandonReplace(ReplaceFile& file) {
-  // The name goes before the lock, so no other run finds the file unlocked.
-  if (file.Named && file.DirFd >= 0) RemoveOwnTemp(file.DirFd, file.TempName);
-  file.Named = false;
-  CloseFile(file.File);
-  CloseDescriptor(file.HoldFd);
-  CloseDescriptor(file.DirFd);
-  if (ActiveReplace == &file) ActiveReplace = nullptr;
+void SysReleaseFolder(const SystemHandle& folder) { Sys.WholeLock(DescriptorOf(folder), LOCK_UN); }
+
+bool SysCreateUnnamed(const SystemHandle& folder, const char*, SystemHandle& file, SysError& error) {
+#if MUSTERLY_HAVE_O_TMPFILE && MUSTERLY_HAVE_PROC_FD
+  // Unnamed files (Linux) need /proc/self/fd, or AT_EMPTY_PATH, to be named at the commit.
+  if (Sys.Access("/proc/self/fd", X_OK) == 0) {
+    const int fd = Sys.Create(DescriptorOf(folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      MarkLive(fd);
+      TakeDescriptor(file, fd);
+      return true;
+    }
+    // File systems and kernels without unnamed files say so in several ways.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return Fail(error);
+  }
+#else
+  (void)folder;
+  (void)file;
+#endif
+  error = SysErrorFrom(EOPNOTSUPP);
+  return false;
 }
+
+bool SysCreateNamed(const SystemHandle& folder, const char*, const char* name, SystemHandle& file, SysError& error) {
+  const int fd = Sys.Create(DescriptorOf(folder), name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail(error);
+  MarkLive(fd);
+  TakeDescriptor(file, fd);
+  return true;
+}
+
+bool SysCreateInPlace(const SystemHandle& folder, const char*, const char* name, SystemHandle& file,
+                      SysError& error) {
+  const int fd = Sys.Create(DescriptorOf(folder), name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail(error);
+  TakeDescriptor(file, fd);
+  return true;
+}
+
+bool SysNameUnnamed(const SystemHandle& folder, const SystemHandle& file, const char* name, SysError& error) {
+  char procPath[64];
+  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", DescriptorOf(file));
+  if (Sys.Link(AT_FDCWD, procPath, DescriptorOf(folder), name, AT_SYMLINK_FOLLOW) == 0) return true;
+#if MUSTERLY_HAVE_AT_EMPTY_PATH
+  if (errno == ENOENT && Sys.Link(DescriptorOf(file), "", DescriptorOf(folder), name, AT_EMPTY_PATH) == 0) return true;
+#endif
+  return Fail(error);
+}
+
+bool SysHoldNew(const SystemHandle&, const char*, const char*, const SystemHandle& file, SystemHandle& hold) {
+  TakeDescriptor(hold, Sys.Duplicate(DescriptorOf(file)));
+  return hold.Open;
+}
+
+bool SysPublish(const SystemHandle& folder, const char*, const char* temp, const char* name, SysError& error) {
+  if (Sys.Link(DescriptorOf(folder), temp, DescriptorOf(folder), name, 0) == 0) return true;
+  return Fail(error);
+}
+
+bool SysRenameOver(const SystemHandle& folder, const char*, const char* from, const char* to, SysError& error) {
+  if (Sys.Rename(DescriptorOf(folder), from, DescriptorOf(folder), to) == 0) return true;
+  return Fail(error);
+}
+
+// A POSIX system replaces a file whoever holds it open.
+bool SysHeldOpen(const char*) { return false; }
+
+void SysRemoveOwn(const SystemHandle& folder, const char*, const char* name) {
+  Sys.RemoveOwn(DescriptorOf(folder), name, 0);
+}
+
+void SysRemoveIfDead(const SystemHandle& folder, const char*, const char* name) {
+  const int fd = Sys.OpenAt(DescriptorOf(folder), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  struct stat info;
+  // Only the caller's own: a file of that name someone else made is theirs.
+  if (Sys.LookAtOpen(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+      Sys.WholeLock(fd, LOCK_EX | LOCK_NB) == 0) {
+    Sys.RemoveDead(DescriptorOf(folder), name, 0);
+  }
+  Sys.Close(fd);
+}
+
+void SysListFolder(const SystemHandle& folder, const char*, void (*visit)(const char* name, void* context),
+                   void* context) {
+  const int scanFd = Sys.OpenAt(DescriptorOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (scanFd < 0) return;
+  DIR* list = Sys.ListOpenFolder(scanFd);
+  if (list == nullptr) {
+    Sys.Close(scanFd);
+    return;
+  }
+  while (dirent* entry = Sys.ReadSweptEntry(list)) visit(entry->d_name, context);
+  Sys.EndList(list);
+}
+
+bool SysFlushFolder(const SystemHandle& folder, const char*, SysError& error) {
+  if (Sys.FlushFolder(DescriptorOf(folder)) == 0) return true;
+  // A folder opened for its path alone (EBADF), or one the file system does not sync (EINVAL).
+  if (errno == EBADF || errno == EINVAL) return true;
+  return Fail(error);
+}
+
+void SysKeepMarks(const EntryFacts* old, unsigned char (&marks)[16]) {
+  NewMarks kept = {0, -1, -1};
+  if (old == nullptr) {
+    const mode_t mask = Sys.Umask(0);
+    Sys.Umask(mask);
+    kept.Mode = 0666 & ~mask;
+  } else {
+    // The permission bits, never set-id or sticky; the owner only for root,
+    // the group where the caller belongs to it.
+    const OldMarks was = LoadSlot<OldMarks>(old->Marks);
+    kept.Mode = was.Mode & 0777;
+    if (geteuid() == 0) kept.Owner = static_cast<int32_t>(was.Owner);
+    if (geteuid() == 0 || InGroup(static_cast<gid_t>(was.Group))) kept.Group = static_cast<int32_t>(was.Group);
+  }
+  StoreSlot(marks, kept);
+}
+
+bool SysGiveMarks(const SystemHandle& file, const unsigned char (&marks)[16], MarkStep& step, SysError& error) {
+  const NewMarks kept = LoadSlot<NewMarks>(marks);
+  const int fd = DescriptorOf(file);
+  struct stat created;
+  step = MarkStep::LookAt;
+  if (Sys.LookAtOpen(fd, &created) != 0) return Fail(error);
+  const bool owner = kept.Owner >= 0 && static_cast<uid_t>(kept.Owner) != created.st_uid;
+  const bool group = kept.Group >= 0 && static_cast<gid_t>(kept.Group) != created.st_gid;
+  step = MarkStep::Owner;
+  if ((owner || group) && Sys.Chown(fd, owner ? static_cast<uid_t>(kept.Owner) : static_cast<uid_t>(-1),
+                                    group ? static_cast<gid_t>(kept.Group) : static_cast<gid_t>(-1)) != 0) {
+    return Fail(error);
+  }
+  step = MarkStep::Permissions;
+  if (Sys.Chmod(fd, kept.Mode) != 0) return Fail(error);
+  return true;
+}
+
+bool SysGiveNewMarks(const SystemHandle& file, SysError& error) {
+  const mode_t mask = Sys.Umask(0);
+  Sys.Umask(mask);
+  if (Sys.Chmod(DescriptorOf(file), 0666 & ~mask) == 0) return true;
+  return Fail(error);
+}
+
+void SysHoldSignals() {
+  sigset_t held;
+  sigfillset(&held);
+  for (int crash : CrashSignals) sigdelset(&held, crash);
+  sigprocmask(SIG_BLOCK, &held, &HeldMask);
+}
+
+void SysReleaseSignals() { sigprocmask(SIG_SETMASK, &HeldMask, nullptr); }

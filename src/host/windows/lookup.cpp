@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "internal/platform.h"
-#include "internal/letters.h"
 #include "windowsfiles.h"
 
 namespace {
@@ -25,18 +23,18 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
   const size_t folderLength = at;
   std::memcpy(exact + at, name, nameLength);
   exact[at + nameLength] = '\0';
-  const bool faulted = FaultDue(CallLookup);
-  const bool exists = !faulted && AttributesOf(exact) != INVALID_FILE_ATTRIBUTES;
-  const DWORD error = faulted || exists ? ERROR_SUCCESS : GetLastError();
+  wchar_t wideExact[WidePathCapacity];
+  const bool spelt = ToWide(exact, wideExact);
+  const bool exists = spelt && Sys.LookupAttributes(wideExact) != INVALID_FILE_ATTRIBUTES;
+  const DWORD error = exists ? ERROR_SUCCESS : spelt ? GetLastError() : ERROR_INVALID_NAME;
   // Only a name that is there in some case, or not there at all, is looked
   // for among the folder's entries; any other failure (a folder that may not
   // be searched, a device error, a name the system refuses) is the lookup's
   // answer.
-  if (faulted || (!exists && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) {
+  if (!exists && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
     nameFailed = true;
-    const WindowsFailure failure = faulted ? LastFailureOf(true, true) : WindowsFailure{DosErrorFromWindows(error, true), WindowsReason(error)};
-    reason = failure.Reason;
-    return failure.Error;
+    reason = WindowsReason(error);
+    return DosErrorFromWindows(error, true);
   }
   // Every entry of the folder, compared by the DOS rules.
   exact[folderLength] = '*';
@@ -47,7 +45,7 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
     return DosPathNotFound;
   }
   WIN32_FIND_DATAW entry;
-  const HANDLE search = FindFirstFileW(pattern, &entry);
+  const HANDLE search = Sys.FindFirst(pattern, &entry);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD searchError = GetLastError();
     if (searchError == ERROR_FILE_NOT_FOUND || searchError == ERROR_NO_MORE_FILES) return DosFileNotFound;
@@ -66,11 +64,11 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
       if (spelled || !any || std::strcmp(entryName, found) < 0) std::memcpy(found, entryName, nameLength + 1);
       any = true;
     }
-    more = FindNextFileW(search, &entry) != 0;
+    more = Sys.FindNext(search, &entry) != 0;
   }
   // A folder that cannot be read to its end does not show that the name is missing.
   const DWORD readError = spelled ? ERROR_NO_MORE_FILES : GetLastError();
-  FindClose(search);
+  Sys.FindEnd(search);
   // A name the system finds that no entry spells (a device, a short 8.3 name) is kept as written.
   if (!any && exists) {
     std::memcpy(found, name, nameLength);
@@ -106,7 +104,7 @@ DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, co
 }
 
 bool IsAbsolutePath(const char* path) {
-  const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
+  const bool drive = IsAsciiLetter(path[0]) && path[1] == ':' &&
                      (path[2] == '\\' || path[2] == '/');
   const bool share = (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
   return drive || share;
@@ -120,15 +118,6 @@ void CurrentFolder(char (&folder)[HostPathCapacity]) {
   wchar_t wide[WidePathCapacity];
   const DWORD length = GetCurrentDirectoryW(WidePathCapacity, wide);
   if (length == 0 || length >= WidePathCapacity || !FromWide(wide, folder, sizeof folder)) std::memcpy(folder, ".", 2);
-}
-
-bool IdentifyPath(const char* path, FileIdentity& identity) {
-  // No access asked: the file is only looked at, whoever holds it open.
-  const HANDLE handle = OpenPath(path, 0, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  const bool known = IdentifyHandle(handle, identity);
-  CloseHandle(handle);
-  return known;
 }
 
 bool AnsiToUtf8(const char* text, size_t length, char* out, size_t capacity, size_t& outLength) {

@@ -1,10 +1,20 @@
-// How Windows spells a path: the backslash, and drive letters of its own.
+// How Windows spells a path and words what differs: the backslash, drive
+// letters of its own, and the read-only attribute.
 #pragma once
 
-// The separator between a host path's components.
-constexpr char HostSeparator = '\\';
-// A colon is no part of a file name here: drive letters are never links in
-// the working folder.
+// Drive letters are Windows' own: no link or folder named "x:" can exist.
 constexpr bool DriveLinks = false;
-// An unmapped drive letter X: is the Windows drive X: itself.
+// An unmapped drive letter is that Windows drive itself.
 constexpr bool SystemDrives = true;
+// A folder does not open as a file: its attributes say what stood there.
+constexpr bool OpenRefusesFolders = true;
+// Windows has no signals: a console event is only noted, from a thread of
+// the console's own, and looked for after each call.
+constexpr bool EventsOnlyNoted = true;
+// A file is published by renaming its temporary: no name is left behind.
+constexpr bool PublishKeepsTemp = false;
+// The DOS read-only attribute as this system has it, and what lifts it.
+constexpr char ReadOnlyReason[] = "read-only (the read-only attribute is set)";
+constexpr char MakeWritableHint[] = "clear its read-only attribute (attrib -r)";
+// The step of following a link that failed.
+constexpr char FollowLinkWords[] = "following the link";

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "internal/platform.h"
 #include "windowsfiles.h"
+
+#include <bcrypt.h>
 
 void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSignal) {
   const HANDLE out = GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
@@ -55,4 +56,18 @@ const char* UserName() {
     std::snprintf(name, sizeof name, "this user");
   }
   return name;
+}
+
+void FillRandom(uint8_t* random, size_t count) {
+  if (BCryptGenRandom(nullptr, random, static_cast<ULONG>(count), BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0) return;
+  // No source of randomness: the clock, the process and a count mixed. The
+  // count is spread by 2^64 divided by the golden ratio (Fibonacci hashing),
+  // so names made in the same tick still differ in every byte.
+  static uint64_t counter = 0;
+  uint64_t mix = static_cast<uint64_t>(MonotonicNanoseconds()) ^ static_cast<uint64_t>(GetCurrentProcessId()) << 40 ^
+                 ++counter * 0x9E3779B97F4A7C15u;
+  for (size_t i = 0; i < count; ++i) {
+    random[i] = static_cast<uint8_t>(mix);
+    mix = mix >> 8 | mix << 56;
+  }
 }

@@ -1,225 +1,280 @@
-// The list file written beside its target and renamed over it only when
-// complete, on Windows: the new file under its temporary name from the
-// start, held open while the run lives, its attributes, the commit
-// (MoveFileExW, written through) and the abandon.
-#include <cerrno>
+// The Windows primitives of files made in a folder: links followed as the
+// system resolves them, new files under their temporary names held open
+// (shared for nothing but reading and deleting) while their run lives,
+// renamed with MoveFileExW written through, removed and swept, and the old
+// file's attributes kept.
 #include <cstring>
 #include <cwchar>
 
-#include "internal/platform.h"
-#include "internal/replacing.h"
 #include "windowsfiles.h"
 
 namespace {
-
-// The one replacement under way; its temporary file goes when the program ends early.
-::ReplaceFile* ActiveReplace = nullptr;
-// The folder of the replacement under way (the record has no room for it on Windows).
-char ActiveDir[HostPathCapacity];
-
-void AbandonActiveReplace() {
-  if (ActiveReplace != nullptr) AbandonReplace(*ActiveReplace);
-}
 
 // The attributes a finished file may carry over from the old one.
 constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// Follows a symbolic link to its final target as the system resolves it; a
-// target that is not there yet keeps the path as mapped.
-IoResult FollowLinks(HostFile& file) {
-  const DWORD attributes = AttributesOf(file.Path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return IoOk;
-  const HANDLE handle = OpenPath(file.Path, 0, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+bool Fail(SysError& error) {
+  error = LastHostError();
+  return false;
+}
+
+// Renames from to to in the folder through the entry given (MoveFileExW).
+bool Move(decltype(WindowsCalls::Name) move, const char* folderPath, const char* from, const char* to, DWORD flags) {
+  char fromPath[HostPathCapacity];
+  char toPath[HostPathCapacity];
+  wchar_t wideFrom[WidePathCapacity];
+  wchar_t wideTo[WidePathCapacity];
+  if (!JoinPath(folderPath, from, fromPath) || !JoinPath(folderPath, to, toPath) || !ToWide(fromPath, wideFrom) ||
+      !ToWide(toPath, wideTo)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  return move(wideFrom, wideTo, flags) != 0;
+}
+
+HANDLE CreateIn(const char* folderPath, const char* name, DWORD access, DWORD share) {
+  char path[HostPathCapacity];
+  if (!JoinPath(folderPath, name, path)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return INVALID_HANDLE_VALUE;
+  }
+  return OpenPath(Sys.Create, path, access, share, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+}
+
+// The user the program runs as, and the owner its new files get (an
+// administrator's go to the Administrators group).
+struct Caller {
+  bool Known;
+  uint8_t User[SECURITY_MAX_SID_SIZE];
+  uint8_t Owner[SECURITY_MAX_SID_SIZE];
+};
+
+const Caller& ThisCaller() {
+  static Caller caller = {};
+  static bool asked = false;
+  if (asked) return caller;
+  asked = true;
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return caller;
+  alignas(8) uint8_t buffer[512];
+  DWORD length = 0;
+  bool user = false;
+  bool owner = false;
+  if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length)) {
+    const auto* info = reinterpret_cast<const TOKEN_USER*>(buffer);
+    user = CopySid(sizeof caller.User, caller.User, info->User.Sid) != 0;
+  }
+  if (GetTokenInformation(token, TokenOwner, buffer, sizeof buffer, &length)) {
+    const auto* info = reinterpret_cast<const TOKEN_OWNER*>(buffer);
+    owner = CopySid(sizeof caller.Owner, caller.Owner, info->Owner) != 0;
+  }
+  CloseHandle(token);
+  if (user && !owner) CopySid(sizeof caller.Owner, caller.Owner, caller.User);
+  caller.Known = user;
+  return caller;
+}
+
+// True when the open file belongs to the caller. A file system that keeps
+// no owners (FAT, a share that does not say) has only the caller's files.
+bool OwnedByCaller(HANDLE handle) {
+  const Caller& caller = ThisCaller();
+  if (!caller.Known) return true;
+  alignas(8) uint8_t buffer[1024];
+  DWORD needed = 0;
+  if (!Sys.Security(handle, OWNER_SECURITY_INFORMATION, buffer, sizeof buffer, &needed)) {
+    return GetLastError() != ERROR_INSUFFICIENT_BUFFER;
+  }
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!GetSecurityDescriptorOwner(buffer, &owner, &defaulted) || owner == nullptr) return true;
+  return EqualSid(owner, const_cast<uint8_t*>(caller.User)) ||
+         EqualSid(owner, const_cast<uint8_t*>(caller.Owner));
+}
+
+}  // namespace
+
+LinkWalk SysFollowLinks(char (&path)[HostPathCapacity], uint32_t&, SysError& error) {
+  const DWORD attributes = AttributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return LinkWalk::Done;
+  const HANDLE handle = OpenPath(Sys.OpenOther, path, 0, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) {
-    const WindowsFailure failure = LastFailureOf(false, true);
-    return RecordFileFailure(file, failure.Error, "following the link: %s", failure.Reason);
+    error = LastHostError();
+    return LinkWalk::Unreadable;
   }
   wchar_t wide[WidePathCapacity];
-  const DWORD length = GetFinalPathNameByHandleW(handle, wide, WidePathCapacity, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  CloseHandle(handle);
-  if (length == 0 || length >= WidePathCapacity) {
-    return RecordFileFailure(file, DosPathNotFound, "the link's target path is too long");
-  }
+  const DWORD length = Sys.FinalPath(handle, wide, WidePathCapacity, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  Sys.Close(handle);
+  if (length == 0 || length >= WidePathCapacity) return LinkWalk::TooLong;
   // "\\?\C:\..." is the plain "C:\...", "\\?\UNC\server\..." the share "\\server\...".
-  const wchar_t* path = wide;
-  if (std::wcsncmp(path, L"\\\\?\\UNC\\", 8) == 0) {
-    path += 6;
+  const wchar_t* target = wide;
+  if (std::wcsncmp(target, L"\\\\?\\UNC\\", 8) == 0) {
+    target += 6;
     wide[6] = L'\\';
-  } else if (std::wcsncmp(path, L"\\\\?\\", 4) == 0) {
-    path += 4;
+  } else if (std::wcsncmp(target, L"\\\\?\\", 4) == 0) {
+    target += 4;
   }
-  if (!FromWide(path, file.Path, sizeof file.Path)) {
-    return RecordFileFailure(file, DosPathNotFound, "the link's target path is too long");
-  }
-  return IoOk;
+  if (!FromWide(target, path, sizeof path)) return LinkWalk::TooLong;
+  return LinkWalk::Done;
 }
 
-// The old file's attributes on the new one, through the fault seam (CallChmod).
-IoResult SetAttributes(::ReplaceFile& file) {
-  FILE_BASIC_INFO info;
-  std::memset(&info, 0, sizeof info);
-  info.FileAttributes = file.Mode == 0 ? FILE_ATTRIBUTE_NORMAL : file.Mode;
-  const bool faulted = FaultDue(CallChmod);
-  if (faulted || !SetFileInformationByHandle(HostHandle(file.File.Fd), FileBasicInfo, &info, sizeof info)) {
-    const WindowsFailure failure = LastFailureOf(faulted, false);
-    return RecordFileFailure(file.File, failure.Error, "giving the old file's attributes: %s", failure.Reason);
+// A folder is used by its path: there is nothing to hold open.
+bool SysOpenFolder(const char* path, SystemHandle& folder, SysError& error) {
+  const DWORD attributes = AttributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    error = attributes == INVALID_FILE_ATTRIBUTES ? LastHostError() : SysError{};
+    return false;
   }
-  return IoOk;
+  TakeHandle(folder, nullptr);
+  folder.Open = true;
+  return true;
 }
 
-void CloseHandleNumber(int& number) {
-  if (number != -1) CloseHandle(HostHandle(number));
-  number = -1;
+void SysCloseFolder(SystemHandle& folder) { folder.Open = false; }
+
+// A new file is marked live as it is created (its sharing): no folder is held.
+bool SysHoldFolder(const SystemHandle&) { return true; }
+
+void SysReleaseFolder(const SystemHandle&) {}
+
+bool SysCreateUnnamed(const SystemHandle&, const char*, SystemHandle&, SysError& error) {
+  error = SysError{ERROR_NOT_SUPPORTED};
+  return false;
 }
 
-// True when another program holds the file open: it will not open with no
-// sharing at all.
-bool HeldOpen(const char* path) {
-  const HANDLE handle = OpenPath(path, DELETE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+bool SysCreateNamed(const SystemHandle&, const char* folderPath, const char* name, SystemHandle& file,
+                    SysError& error) {
+  const HANDLE handle =
+      CreateIn(folderPath, name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE);
+  if (handle == INVALID_HANDLE_VALUE) return Fail(error);
+  TakeHandle(file, handle);
+  return true;
+}
+
+bool SysCreateInPlace(const SystemHandle&, const char* folderPath, const char* name, SystemHandle& file,
+                      SysError& error) {
+  const HANDLE handle = CreateIn(folderPath, name, GENERIC_READ | GENERIC_WRITE, ShareAll);
+  if (handle == INVALID_HANDLE_VALUE) return Fail(error);
+  TakeHandle(file, handle);
+  return true;
+}
+
+// Every new file has its name from the start here.
+bool SysNameUnnamed(const SystemHandle&, const SystemHandle&, const char*, SysError& error) {
+  error = SysError{ERROR_NOT_SUPPORTED};
+  return false;
+}
+
+// The second handle shares everything, so the rename may move the file.
+bool SysHoldNew(const SystemHandle&, const char* folderPath, const char* name, const SystemHandle&,
+                SystemHandle& hold) {
+  char path[HostPathCapacity];
+  if (!JoinPath(folderPath, name, path)) return false;
+  TakeHandle(hold, OpenPath(Sys.OpenOther, path, GENERIC_READ, ShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+  return hold.Open;
+}
+
+bool SysPublish(const SystemHandle&, const char* folderPath, const char* temp, const char* name, SysError& error) {
+  if (Move(Sys.Name, folderPath, temp, name, MOVEFILE_WRITE_THROUGH)) return true;
+  return Fail(error);
+}
+
+bool SysRenameOver(const SystemHandle&, const char* folderPath, const char* from, const char* to, SysError& error) {
+  // A console event noted before the rename ends the run with the old file in place.
+  EndIfSignalNoted();
+  if (Move(Sys.Rename, folderPath, from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  return Fail(error);
+}
+
+// Windows refuses to replace a file another program holds open (without
+// sharing its deletion, and with it too unless the volume renames the POSIX
+// way): it will not open with no sharing at all.
+bool SysHeldOpen(const char* path) {
+  const HANDLE handle = OpenPath(Sys.OpenOther, path, DELETE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle != INVALID_HANDLE_VALUE) {
-    CloseHandle(handle);
+    Sys.Close(handle);
     return false;
   }
   return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-}  // namespace
-
-IoResult BeginReplace(const char* dosName, size_t dosLength, ::ReplaceFile& file, const FileIdentity* inputs,
-                      size_t inputCount) {
-  AbandonReplace(file);
-  SetOutcomeSettled(false);
-  file.Count = 0;
-  file.Written = 0;
-  file.Owner = -1;
-  file.Group = -1;
-  file.Mode = 0;
-  NameFile(file.File, dosName, dosLength);
-  IoResult result = MapDosName(dosName, dosLength, true, file.File.Path);
-  if (!Failed(result)) result = FollowLinks(file.File);
-  if (Failed(result)) return result;
-
-  const DWORD attributes = AttributesOf(file.File.Path);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return RecordFileFailure(file.File, DosAccessDenied, "not a regular file");
-    }
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      const IoResult failure = RecordFileFailure(file.File, DosAccessDenied, "read-only (the read-only attribute is set)");
-      HintFailure("clear its read-only attribute (attrib -r) so musterly may replace it");
-      return failure;
-    }
-    FileIdentity identity;
-    if (IdentifyPath(file.File.Path, identity)) {
-      for (size_t i = 0; i < inputCount; ++i) {
-        if (inputs[i].Device == identity.Device && inputs[i].Inode == identity.Inode) {
-          return RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
-        }
-      }
-    }
-    file.Mode = attributes & KeptAttributes;
-  }
-
-  // The new file lies in the target's own folder, so the final rename stays on one volume.
-  if (!SplitPath(file.File.Path, ActiveDir, file.TargetName)) {
-    return RecordFileFailure(file.File, DosPathNotFound, "no file name");
-  }
-  if (!IsFolder(ActiveDir)) {
-    const WindowsFailure failure = LastFailureOf(false, true);
-    return RecordFileFailure(file.File, failure.Error == DosOk ? DosPathNotFound : failure.Error,
-                             "opening its folder: %s", failure.Error == DosOk ? "not a folder" : failure.Reason);
-  }
-
-  RemoveStaleTemps(ActiveDir, file.TargetName);
-  WindowsFailure failure = {DosOk, ""};
-  const HANDLE handle = CreateTempFile(ActiveDir, file.TargetName, file.TempName, failure);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    file.Named = false;
-    const IoResult recorded =
-        RecordFileFailure(file.File, failure.Error, "creating the new file in its folder: %s", failure.Reason);
-    if (failure.Error == DosAccessDenied || error == ERROR_ACCESS_DENIED) {
-      char folder[HostPathCapacity];
-      StoreAbsolute(folder, ActiveDir);
-      HintFailure("the folder %s needs write permission for %s", folder, UserName());
-    }
-    return recorded;
-  }
-  file.Named = true;
-  file.File.Fd = HostHandleNumber(handle);
-  ActiveReplace = &file;
-  AddExitStep(AbandonActiveReplace);
-  return IoOk;
+void SysRemoveOwn(const SystemHandle&, const char* folderPath, const char* name) {
+  char path[HostPathCapacity];
+  wchar_t wide[WidePathCapacity];
+  if (JoinPath(folderPath, name, path) && ToWide(path, wide)) Sys.RemoveOwn(wide);
 }
 
-IoResult CommitReplace(::ReplaceFile& file) {
-  IoResult result = WriteOutReplace(file);
-  if (!Failed(result)) result = FlushFile(file.File);
-  if (!Failed(result)) result = SetAttributes(file);
-  if (Failed(result)) return result;
-
-  char tempPath[HostPathCapacity];
-  if (!JoinPath(ActiveDir, file.TempName, tempPath)) {
-    return RecordFileFailure(file.File, DosPathNotFound, "the temporary name is too long");
+void SysRemoveIfDead(const SystemHandle&, const char* folderPath, const char* name) {
+  char path[HostPathCapacity];
+  if (!JoinPath(folderPath, name, path)) return;
+  const DWORD attributes = AttributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return;
   }
-  // A second handle keeps the new file from another run's sweep while the
-  // first is closed, whose result counts (a network share reports late
-  // write errors there); it shares everything, so the rename may move it.
-  file.HoldFd = HostHandleNumber(OpenPath(tempPath, GENERIC_READ, ShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
-  const HANDLE handle = HostHandle(file.File.Fd);
-  file.File.Fd = -1;
-  const bool closeFaulted = FaultDue(CallClose);
-  const int closeErrno = errno;
-  const bool closed = CloseHandle(handle) != 0;
-  if (closeFaulted || !closed) {
-    errno = closeErrno;
-    const WindowsFailure failure = LastFailureOf(closeFaulted, false);
-    return RecordFileFailure(file.File, DosWriteFault, "closing the new file: %s", failure.Reason);
+  // Sharing nothing: a file a live run (or anyone) holds open will not
+  // open, so only a dead run's is taken. It goes when this handle closes.
+  const HANDLE handle =
+      OpenPath(Sys.OpenOther, path, DELETE | READ_CONTROL, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  // Only the caller's own: a file of that name someone else made is theirs.
+  if (OwnedByCaller(handle)) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    Sys.Dispose(handle, FileDispositionInfo, &disposition, sizeof disposition);
   }
-
-  // The rename has exactly two outcomes: a console event noted before it
-  // leaves the old file and ends the run; once it is done, the outcome is
-  // settled.
-  EndIfSignalNoted();
-  wchar_t wideTemp[WidePathCapacity];
-  wchar_t wideTarget[WidePathCapacity];
-  const bool faulted = FaultDue(CallRename);
-  const bool renamed = !faulted && ToWide(tempPath, wideTemp) && ToWide(file.File.Path, wideTarget) &&
-                       MoveFileExW(wideTemp, wideTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (renamed) {
-    file.Named = false;
-    SetOutcomeSettled(true);
-    if (ActiveReplace == &file) ActiveReplace = nullptr;
-    RemoveExitStep(AbandonActiveReplace);
-  } else {
-    const WindowsFailure failure = LastFailureOf(faulted, true);
-    // Windows refuses to replace a file another program holds open (without
-    // sharing its deletion, and with it too unless the volume renames the
-    // POSIX way): that program's hold, not a permission.
-    if (!faulted && HeldOpen(file.File.Path)) {
-      const IoResult held = RecordFileFailure(file.File, DosSharingViolation,
-                                              "another program holds the old file open; it is kept whole");
-      return held;
-    }
-    return RecordFileFailure(file.File, failure.Error, "renaming the new file over the old one: %s", failure.Reason);
-  }
-
-  // The rename itself must last: a folder that cannot be flushed is a write
-  // failure, though the new list is in place by now.
-  WindowsFailure failure = {DosOk, ""};
-  if (!FlushFolder(ActiveDir, failure)) {
-    AbandonReplace(file);
-    return RecordFileFailure(file.File, DosWriteFault, "flushing its folder to disk: %s", failure.Reason);
-  }
-  AbandonReplace(file);
-  return IoOk;
+  Sys.Close(handle);
 }
 
-void AbandonReplace(::ReplaceFile& file) {
-  CloseFile(file.File);
-  CloseHandleNumber(file.HoldFd);
-  if (file.Named) RemoveOwnTemp(ActiveDir, file.TempName);
-  file.Named = false;
-  if (ActiveReplace == &file) ActiveReplace = nullptr;
+void SysListFolder(const SystemHandle&, const char* folderPath, void (*visit)(const char* name, void* context),
+                   void* context) {
+  char pattern[HostPathCapacity];
+  wchar_t widePattern[WidePathCapacity];
+  if (!JoinPath(folderPath, "*", pattern) || !ToWide(pattern, widePattern)) return;
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = Sys.FindFirst(widePattern, &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    char name[256];
+    if (FromWide(entry.cFileName, name, sizeof name)) visit(name, context);
+  } while (Sys.FindNext(search, &entry));
+  Sys.FindEnd(search);
 }
+
+bool SysFlushFolder(const SystemHandle&, const char* folderPath, SysError& error) {
+  const HANDLE handle =
+      OpenPath(Sys.OpenOther, folderPath, GENERIC_READ | GENERIC_WRITE, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  // A folder the caller may not open for writing counts as done: the rename was written through.
+  if (handle == INVALID_HANDLE_VALUE) return true;
+  const bool flushed = Sys.FlushFolder(handle) != 0;
+  const DWORD code = GetLastError();
+  Sys.Close(handle);
+  // Nor is a folder the file system does not flush a failure.
+  if (flushed || code == ERROR_INVALID_FUNCTION || code == ERROR_ACCESS_DENIED || code == ERROR_NOT_SUPPORTED ||
+      code == ERROR_INVALID_PARAMETER || code == ERROR_INVALID_HANDLE) {
+    return true;
+  }
+  error = SysError{code};
+  return false;
+}
+
+void SysKeepMarks(const EntryFacts* old, unsigned char (&marks)[16]) {
+  const DWORD attributes = old == nullptr ? 0 : LoadSlot<DWORD>(old->Marks) & KeptAttributes;
+  StoreSlot(marks, attributes);
+}
+
+bool SysGiveMarks(const SystemHandle& file, const unsigned char (&marks)[16], MarkStep& step, SysError& error) {
+  const DWORD attributes = LoadSlot<DWORD>(marks);
+  FILE_BASIC_INFO info;
+  std::memset(&info, 0, sizeof info);
+  info.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  step = MarkStep::Attributes;
+  if (Sys.SetAttributes(HandleOf(file), FileBasicInfo, &info, sizeof info)) return true;
+  return Fail(error);
+}
+
+// A new file has its folder's permissions, as any new file.
+bool SysGiveNewMarks(const SystemHandle&, SysError&) { return true; }
+
+void SysHoldSignals() {}
+
+void SysReleaseSignals() {}

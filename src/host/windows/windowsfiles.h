@@ -1,24 +1,60 @@
-// What the host's Windows files share: a failure as a DOS error number with
-// its reason (from the system's error, or from an injected fault's errno),
-// files opened by host path, and the temporary files beside a target.
-// Inside the host only.
+// What the host's Windows files share: windows.h after the host's face, the
+// handle a SystemHandle carries, host paths (UTF-8) as the UTF-16 names the
+// W calls take, and the table of system calls. Inside the host's Windows
+// files (and the host's own Windows tests) only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "hostwindows.h"
-#include "internal/faults.h"
-#include "internal/temps.h"
+// The host's face comes before windows.h, whose ReplaceFile macro would
+// rename the host's record of that name.
+#include "host.h"
+#include "platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef ReplaceFile
+
+#include "calls.h"
+
+// Room for a host path in UTF-16, terminating zero included.
+constexpr size_t WidePathCapacity = HostPathCapacity;
+
+// The UTF-8 text as UTF-16; false when it does not fit or is no UTF-8.
+inline bool ToWide(const char* text, wchar_t (&wide)[WidePathCapacity]) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, WidePathCapacity) > 0;
+}
+// The UTF-16 text as UTF-8 into capacity bytes; false when it does not fit.
+inline bool FromWide(const wchar_t* wide, char* text, size_t capacity) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, static_cast<int>(capacity), nullptr, nullptr);
+  if (length > 0) return true;
+  if (capacity > 0) text[0] = '\0';
+  return false;
+}
 
 // Every file is opened sharing reading, writing and deleting, so the board
 // and the programs never keep each other out.
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A failed call: the DOS error number and the host's words for it.
-struct WindowsFailure {
-  DosError Error;
-  const char* Reason;
-};
+// The Windows handle an open SystemHandle carries, and a handle taken into one.
+HANDLE HandleOf(const SystemHandle& handle);
+void TakeHandle(SystemHandle& handle, HANDLE value);
+// Opens the file at the host path through the entry given (CreateFileW);
+// INVALID_HANDLE_VALUE with GetLastError() set when it cannot.
+HANDLE OpenPath(decltype(WindowsCalls::Open) open, const char* path, DWORD access, DWORD share, DWORD disposition,
+                DWORD flags);
+// The attributes of the file at path (INVALID_FILE_ATTRIBUTES when none).
+DWORD AttributesOf(const char* path);
+// The host path of name in the folder; false when it does not fit.
+bool JoinPath(const char* dir, const char* name, char (&path)[HostPathCapacity]);
+// The failure GetLastError() holds, as the seam's.
+SysError LastHostError();
 // Maps a Windows error onto the DOS error number of an open (missingIsPath:
 // a missing file is "path not found"). The DOS numbers of the file services
 // are Windows' own (2, 3, 4, 5, 32, 33); a full disk is a write fault.
@@ -26,32 +62,3 @@ DosError DosErrorFromWindows(DWORD error, bool missingIsPath);
 // The reason for a Windows error, as the system words it (lower-case, no
 // full stop), with its number.
 const char* WindowsReason(DWORD error);
-// The failure of the call just made: the injected fault's errno when one was
-// due (faulted), else GetLastError().
-WindowsFailure LastFailureOf(bool faulted, bool missingIsPath);
-
-// Opens the file at the host path (CreateFileW); INVALID_HANDLE_VALUE with
-// GetLastError() set when it cannot.
-HANDLE OpenPath(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
-// The attributes of the file at path (INVALID_FILE_ATTRIBUTES when none).
-DWORD AttributesOf(const char* path);
-// The identity of an open file: its volume's serial number and its index.
-bool IdentifyHandle(HANDLE handle, FileIdentity& identity);
-
-// Creates a new file under a fresh temporary name of base in the folder
-// (never over an existing name), open for reading and writing and shared
-// for nothing but reading and deleting while the run lives: that is the
-// mark of a live run. Through the fault seam (CallCreate). Returns the
-// handle, or INVALID_HANDLE_VALUE with the failure.
-HANDLE CreateTempFile(const char* dir, const char* base, char (&name)[TempNameCapacity], WindowsFailure& failure);
-// The host path of name in the folder; false when it does not fit.
-bool JoinPath(const char* dir, const char* name, char (&path)[HostPathCapacity]);
-// Removes the base's temporaries in the folder that are ours and dead: the
-// mark in the name, a regular file owned by the caller, and nobody holding
-// it open (it opens with no sharing at all; a live run holds its own open).
-void RemoveStaleTemps(const char* dir, const char* base);
-// Removes this run's own temporary.
-void RemoveOwnTemp(const char* dir, const char* name);
-// Flushes the folder so that a name made or renamed in it lasts; a folder
-// the system does not flush counts as done. False with the failure.
-bool FlushFolder(const char* dir, WindowsFailure& failure);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host.h"
 #include "viewerplatform.h"
 
 namespace {
@@ -25,7 +26,7 @@ int64_t ModifiedNs(const struct stat& info) {
   return static_cast<int64_t>(at.tv_sec) * 1000000000 + at.tv_nsec;
 }
 
-FileKind KindOf(const struct stat& info) {
+FileKind FileKindOf(const struct stat& info) {
   if (S_ISREG(info.st_mode)) return FileKind::Regular;
   if (S_ISDIR(info.st_mode)) return FileKind::Folder;
   if (S_ISFIFO(info.st_mode)) return FileKind::Fifo;
@@ -35,7 +36,7 @@ FileKind KindOf(const struct stat& info) {
 }
 
 void TakeFacts(const struct stat& info, FileFacts& facts) {
-  facts.Kind = KindOf(info);
+  facts.Kind = FileKindOf(info);
   facts.Size = static_cast<int64_t>(info.st_size);
   facts.Device = static_cast<uint64_t>(info.st_dev);
   facts.Inode = static_cast<uint64_t>(info.st_ino);
@@ -49,15 +50,15 @@ void* MapAnonymous(int64_t room) {
 
 }  // namespace
 
-int OpenViewedFile(const char* path, int& error) {
+int OpenViewedFile(const char* path, HostError& error) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  error = fd < 0 ? errno : 0;
+  error = fd < 0 ? LastHostError() : HostError{};
   return fd;
 }
 
-int DuplicateViewedFile(int handle, int& error) {
+int DuplicateViewedFile(int handle, HostError& error) {
   const int fd = fcntl(handle, F_DUPFD_CLOEXEC, 0);
-  error = fd < 0 ? errno : 0;
+  error = fd < 0 ? LastHostError() : HostError{};
   return fd;
 }
 
@@ -65,10 +66,10 @@ void CloseViewedFile(int handle) {
   if (handle >= 0) close(handle);
 }
 
-bool LookAtViewedFile(int handle, FileFacts& facts, int& error) {
+bool LookAtViewedFile(int handle, FileFacts& facts, HostError& error) {
   struct stat info;
   if (fstat(handle, &info) != 0) {
-    error = errno;
+    error = LastHostError();
     return false;
   }
   TakeFacts(info, facts);
@@ -87,13 +88,13 @@ const uint8_t* MapViewedFile(int handle, int64_t length) {
   return bytes == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(bytes);
 }
 
-int ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_t& size, int64_t& room) {
+HostError ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_t& size, int64_t& room) {
   bytes = nullptr;
   size = room = 0;
   int64_t have = limit < FirstReadRoom ? limit : FirstReadRoom;
   if (have < 1) have = 1;
   uint8_t* area = static_cast<uint8_t*>(MapAnonymous(have));
-  if (area == nullptr) return errno;
+  if (area == nullptr) return LastHostError();
   int64_t used = 0;
   for (;;) {
     if (used == have) {
@@ -103,8 +104,8 @@ int ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_
         ssize_t got;
         do got = pread(handle, &probe, 1, static_cast<off_t>(used));
         while (got < 0 && errno == EINTR);
-        const int error = got > 0 ? EFBIG : got < 0 ? errno : 0;
-        if (error != 0) {
+        const HostError error = got > 0 ? HostErrorOfKind(HostErrorKind::TooLarge) : got < 0 ? LastHostError() : HostError{};
+        if (error.Code != 0) {
           munmap(area, static_cast<size_t>(have));
           return error;
         }
@@ -115,7 +116,7 @@ int ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_
       const int64_t grown = have > limit / 2 ? limit : have * 2;
       uint8_t* larger = static_cast<uint8_t*>(MapAnonymous(grown));
       if (larger == nullptr) {
-        const int error = errno;
+        const HostError error = LastHostError();
         munmap(area, static_cast<size_t>(have));
         return error;
       }
@@ -130,20 +131,20 @@ int ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
-      const int error = errno;
+      const HostError error = LastHostError();
       munmap(area, static_cast<size_t>(have));
       return error;
     }
   }
   if (used == 0) {
     munmap(area, static_cast<size_t>(have));
-    return 0;
+    return HostError{};
   }
   mprotect(area, static_cast<size_t>(have), PROT_READ);
   bytes = area;
   size = used;
   room = have;
-  return 0;
+  return HostError{};
 }
 
 void ReleaseViewedBytes(const uint8_t* bytes, int64_t room) {

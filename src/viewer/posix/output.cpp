@@ -8,7 +8,7 @@
 #include "host.h"
 #include "viewerplatform.h"
 
-int WriteViewedOutput(int handle, const void* data, size_t count) {
+HostError WriteViewedOutput(int handle, const void* data, size_t count) {
   const char* bytes = static_cast<const char*>(data);
   while (count > 0) {
     const ssize_t put = write(handle, bytes, count);
@@ -16,12 +16,12 @@ int WriteViewedOutput(int handle, const void* data, size_t count) {
       bytes += put;
       count -= static_cast<size_t>(put);
     } else if (put == 0) {
-      return EIO;
+      return HostErrorOfKind(HostErrorKind::DeviceFailed);
     } else if (errno != EINTR) {
-      return errno;
+      return LastHostError();
     }
   }
-  return 0;
+  return HostError{};
 }
 
 bool IsTerminalOutput(int handle) { return isatty(handle) == 1; }

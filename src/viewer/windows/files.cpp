@@ -31,7 +31,7 @@ int64_t Nanoseconds(const FILETIME& time) {
   return (units - UnixEpochInFileTime) * 100;
 }
 
-FileKind KindOf(HANDLE file, DWORD attributes) {
+FileKind FileKindOf(HANDLE file, DWORD attributes) {
   switch (GetFileType(file)) {
     case FILE_TYPE_DISK: return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder : FileKind::Regular;
     case FILE_TYPE_CHAR: return FileKind::Device;
@@ -44,12 +44,12 @@ bool TakeFacts(HANDLE file, FileFacts& facts) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) {
     // A device or a pipe has no file information: only its kind is known.
-    const FileKind kind = KindOf(file, 0);
+    const FileKind kind = FileKindOf(file, 0);
     if (kind == FileKind::Regular || kind == FileKind::Folder) return false;
     facts = {kind, 0, 0, 0, 0};
     return true;
   }
-  facts.Kind = KindOf(file, info.dwFileAttributes);
+  facts.Kind = FileKindOf(file, info.dwFileAttributes);
   facts.Size = static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
   facts.Device = info.dwVolumeSerialNumber;
   facts.Inode = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
@@ -126,17 +126,18 @@ ViewedFile* SlotOf(int handle) {
 
 // A free slot for the file open at path; -1 with error set when none is
 // free or the path does not fit.
-int Keep(const char* path, HANDLE file, int& error) {
+int Keep(const char* path, HANDLE file, HostError& error) {
   const size_t length = std::strlen(path);
-  error = length < HostPathCapacity ? EMFILE : ENAMETOOLONG;
-  for (int slot = 0; error == EMFILE && slot < static_cast<int>(sizeof Viewed / sizeof Viewed[0]); ++slot) {
+  const bool fits = length < HostPathCapacity;
+  error = HostError{fits ? static_cast<uint32_t>(ERROR_TOO_MANY_OPEN_FILES) : static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE)};
+  for (int slot = 0; fits && slot < static_cast<int>(sizeof Viewed / sizeof Viewed[0]); ++slot) {
     if (Viewed[slot].Used) continue;
     ViewedFile& viewed = Viewed[slot];
     if (!TakeFacts(file, viewed.Opened)) viewed.Opened = {FileKind::Other, 0, 0, 0, 0};
     viewed.Used = true;
     viewed.Open = file;
     std::memcpy(viewed.Path, path, length + 1);
-    error = 0;
+    error = HostError{};
     return slot;
   }
   CloseHandle(file);
@@ -151,10 +152,10 @@ void LetGo(ViewedFile& viewed) {
 
 }  // namespace
 
-int OpenViewedFile(const char* path, int& error) {
+int OpenViewedFile(const char* path, HostError& error) {
   const HANDLE file = OpenPath(path, GENERIC_READ);
   if (file == INVALID_HANDLE_VALUE) {
-    error = ErrnoFromWindows(GetLastError());
+    error = LastHostError();
     return -1;
   }
   return Keep(path, file, error);
@@ -162,10 +163,10 @@ int OpenViewedFile(const char* path, int& error) {
 
 // The file at the slot's path, opened again (whatever now has the name:
 // the caller looked at it just before).
-int DuplicateViewedFile(int handle, int& error) {
+int DuplicateViewedFile(int handle, HostError& error) {
   const ViewedFile* viewed = SlotOf(handle);
   if (viewed == nullptr) {
-    error = EBADF;
+    error = HostErrorOfKind(HostErrorKind::NotOpen);
     return -1;
   }
   return OpenViewedFile(viewed->Path, error);
@@ -178,15 +179,15 @@ void CloseViewedFile(int handle) {
   viewed->Used = false;
 }
 
-bool LookAtViewedFile(int handle, FileFacts& facts, int& error) {
+bool LookAtViewedFile(int handle, FileFacts& facts, HostError& error) {
   const ViewedFile* viewed = SlotOf(handle);
   if (viewed == nullptr) {
-    error = EBADF;
+    error = HostErrorOfKind(HostErrorKind::NotOpen);
     return false;
   }
   if (viewed->Open != INVALID_HANDLE_VALUE) {
     if (TakeFacts(viewed->Open, facts)) return true;
-    error = ErrnoFromWindows(GetLastError());
+    error = LastHostError();
     return false;
   }
   // Held open no longer: the file is seen through its name while the name
@@ -226,16 +227,16 @@ const uint8_t* MapViewedFile(int handle, int64_t length) {
   return area;
 }
 
-int ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_t& size, int64_t& room) {
+HostError ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_t& size, int64_t& room) {
   bytes = nullptr;
   size = room = 0;
   ViewedFile* viewed = SlotOf(handle);
-  if (viewed == nullptr || viewed->Open == INVALID_HANDLE_VALUE) return EBADF;
+  if (viewed == nullptr || viewed->Open == INVALID_HANDLE_VALUE) return HostErrorOfKind(HostErrorKind::NotOpen);
   const HANDLE file = viewed->Open;
   int64_t have = limit < FirstReadRoom ? limit : FirstReadRoom;
   if (have < 1) have = 1;
   uint8_t* area = Reserve(have);
-  if (area == nullptr) return ENOMEM;
+  if (area == nullptr) return HostErrorOfKind(HostErrorKind::NoMemory);
   int64_t used = 0;
   for (;;) {
     if (used == have) {
@@ -243,8 +244,8 @@ int ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_
         // Full at the limit: one byte more would be more than it holds.
         uint8_t probe;
         const int64_t got = ReadSpan(file, &probe, used, 1);
-        const int error = got > 0 ? EFBIG : got < 0 ? ErrnoFromWindows(GetLastError()) : 0;
-        if (error != 0) {
+        const HostError error = got > 0 ? HostErrorOfKind(HostErrorKind::TooLarge) : got < 0 ? LastHostError() : HostError{};
+        if (error.Code != 0) {
           Free(area);
           return error;
         }
@@ -254,7 +255,7 @@ int ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_
       uint8_t* larger = Reserve(grown);
       if (larger == nullptr) {
         Free(area);
-        return ENOMEM;
+        return HostErrorOfKind(HostErrorKind::NoMemory);
       }
       CopyMemory(larger, area, static_cast<SIZE_T>(used));
       Free(area);
@@ -263,7 +264,7 @@ int ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_
     }
     const int64_t got = ReadSpan(file, area + used, used, have - used);
     if (got < 0) {
-      const int error = ErrnoFromWindows(GetLastError());
+      const HostError error = LastHostError();
       Free(area);
       return error;
     }
@@ -273,13 +274,13 @@ int ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_
   LetGo(*viewed);
   if (used == 0) {
     Free(area);
-    return 0;
+    return HostError{};
   }
   Seal(area, have);
   bytes = area;
   size = used;
   room = have;
-  return 0;
+  return HostError{};
 }
 
 void ReleaseViewedBytes(const uint8_t* bytes, int64_t room) {

@@ -47,23 +47,23 @@ constexpr int BrokenPipeSignal = 13;
 
 }  // namespace
 
-int WriteViewedOutput(int handle, const void* data, size_t count) {
+HostError WriteViewedOutput(int handle, const void* data, size_t count) {
   const HANDLE out = HandleOf(handle);
   DWORD mode = 0;
   if (GetConsoleMode(out, &mode)) {
     DrawOn(out, mode);
-    return WriteUtf8ToHandle(out, static_cast<const char*>(data), count) ? 0 : ErrnoFromWindows(GetLastError());
+    return WriteUtf8ToHandle(out, static_cast<const char*>(data), count) ? HostError{} : LastHostError();
   }
   const char* bytes = static_cast<const char*>(data);
   while (count > 0) {
     const DWORD piece = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
     DWORD put = 0;
-    if (!WriteFile(out, bytes, piece, &put, nullptr)) return ErrnoFromWindows(GetLastError());
-    if (put == 0) return EIO;
+    if (!WriteFile(out, bytes, piece, &put, nullptr)) return LastHostError();
+    if (put == 0) return HostErrorOfKind(HostErrorKind::DeviceFailed);
     bytes += put;
     count -= put;
   }
-  return 0;
+  return HostError{};
 }
 
 bool IsTerminalOutput(int handle) {

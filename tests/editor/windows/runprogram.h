@@ -6,7 +6,17 @@
 #include <cstring>
 #include <string>
 
-#include "hostwindows.h"
+// windows.h after the host's face, whose ReplaceFile macro would rename the
+// host's record of that name.
+#include "host.h"
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef ReplaceFile
 
 // The program's exit code, or -1 when it could not be started.
 inline int RunWithoutTerminal(const char* program) {

@@ -2,7 +2,7 @@
 // attributes (which Wine keeps too, unlike some others).
 #pragma once
 
-#include "hostwindows.h"
+#include "windowsfiles.h"
 
 constexpr DWORD KeptMark = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 

@@ -1,0 +1,153 @@
+// The POSIX host's table of system calls, the fault seam's routes into it,
+// and the system's failures as the shared host files see them.
+#include "calls.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <type_traits>
+
+#include "host.h"
+#include "faults.h"
+#include "platform.h"
+
+namespace {
+
+// Fixed forms of the calls whose C form takes a variable argument list.
+int OpenPath(const char* path, int flags, mode_t mode) { return open(path, flags, mode); }
+int OpenInFolder(int dir, const char* name, int flags, mode_t mode) { return openat(dir, name, flags, mode); }
+int SetRecordLock(int fd, struct flock* lock) { return fcntl(fd, F_SETLK, lock); }
+int DuplicateDescriptor(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+const PosixCalls SystemCalls = {
+    .Open = OpenPath,
+    .Create = OpenInFolder,
+    .OpenAt = OpenInFolder,
+    .OpenFolder = OpenPath,
+    .ReadAt = pread,
+    .WriteAt = pwrite,
+    .RewriteAt = pwrite,
+    .Flush = fsync,
+    .FlushFolder = fsync,
+    .LookAtOpen = fstat,
+    .LookAt = stat,
+    .LookAtName = lstat,
+    .LookAtLink = lstat,
+    .ReadLink = readlink,
+    .ListFolder = opendir,
+    .ListOpenFolder = fdopendir,
+    .ReadEntry = readdir,
+    .ReadSweptEntry = readdir,
+    .EndList = closedir,
+    .Chown = fchown,
+    .Chmod = fchmod,
+    .CloseNew = close,
+    .Close = close,
+    .Link = linkat,
+    .Rename = renameat,
+    .RemoveOwn = unlinkat,
+    .RemoveDead = unlinkat,
+    .RecordLock = SetRecordLock,
+    .WholeLock = flock,
+    .Duplicate = DuplicateDescriptor,
+    .Access = access,
+    .Umask = umask,
+};
+
+template <HostCall Call, auto Member>
+constexpr CallRoute Route = {Call, FaultRoute<PosixCalls, Sys, SystemCalls, Call, Member>::Route};
+
+const CallRoute Routes[] = {
+    Route<CallOpen, &PosixCalls::Open>,
+    Route<CallCreate, &PosixCalls::Create>,
+    Route<CallWrite, &PosixCalls::WriteAt>,
+    Route<CallRewrite, &PosixCalls::RewriteAt>,
+    Route<CallFlush, &PosixCalls::Flush>,
+    Route<CallFlushFolder, &PosixCalls::FlushFolder>,
+    Route<CallLookup, &PosixCalls::LookAtName>,
+    Route<CallLookup, &PosixCalls::ReadEntry>,
+    Route<CallChown, &PosixCalls::Chown>,
+    Route<CallSetPermissions, &PosixCalls::Chmod>,
+    Route<CallClose, &PosixCalls::CloseNew>,
+    Route<CallName, &PosixCalls::Link>,
+    Route<CallRename, &PosixCalls::Rename>,
+    Route<CallRemoveOwn, &PosixCalls::RemoveOwn>,
+    Route<CallRemoveDead, &PosixCalls::RemoveDead>,
+    Route<CallLock, &PosixCalls::RecordLock>,
+};
+
+}  // namespace
+
+PosixCalls Sys = SystemCalls;
+
+// A failed call returns -1, or no pointer, with errno set.
+template <typename R>
+R FailedResult() {
+  if constexpr (std::is_pointer_v<R>) {
+    return nullptr;
+  } else {
+    return static_cast<R>(-1);
+  }
+}
+
+void RouteThroughFaults(HostCall call, bool throughFaults) {
+  for (const CallRoute& route : Routes) {
+    if (route.Call == call) route.Route(throughFaults);
+  }
+}
+
+void SetFaultError(int error) { errno = error; }
+
+const char* FaultReason(int error) { return HostReason(error); }
+
+SysError SysErrorFrom(int err) { return SysError{static_cast<uint32_t>(err)}; }
+
+SysError LastHostError() { return SysErrorFrom(errno); }
+
+HostError HostErrorOfKind(HostErrorKind kind) {
+  switch (kind) {
+    case HostErrorKind::Missing: return SysErrorFrom(ENOENT);
+    case HostErrorKind::Exists: return SysErrorFrom(EEXIST);
+    case HostErrorKind::Interrupted: return SysErrorFrom(EINTR);
+    case HostErrorKind::NoLinks: return SysErrorFrom(EOPNOTSUPP);
+    case HostErrorKind::Denied: return SysErrorFrom(EACCES);
+    case HostErrorKind::LocksNotKept: return SysErrorFrom(ENOLCK);
+    case HostErrorKind::LockHeld: return SysErrorFrom(EAGAIN);
+    case HostErrorKind::TooLarge: return SysErrorFrom(EFBIG);
+    case HostErrorKind::ReaderGone: return SysErrorFrom(EPIPE);
+    case HostErrorKind::NotOpen: return SysErrorFrom(EBADF);
+    case HostErrorKind::NoMemory: return SysErrorFrom(ENOMEM);
+    case HostErrorKind::DeviceFailed: break;
+  }
+  return SysErrorFrom(EIO);
+}
+
+SysError NameTooLongError() { return SysErrorFrom(ENAMETOOLONG); }
+
+bool IsKind(SysError error, SysErrorKind kind) {
+  const int err = static_cast<int>(error.Code);
+  switch (kind) {
+    case SysErrorKind::Missing: return err == ENOENT;
+    case SysErrorKind::Exists: return err == EEXIST;
+    case SysErrorKind::Interrupted: return err == EINTR;
+    case SysErrorKind::NoLinks: return err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS;
+    case SysErrorKind::Denied: return err == EACCES || err == EPERM || err == EROFS;
+    case SysErrorKind::LocksNotKept: return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS;
+    case SysErrorKind::LockHeld: return err == EAGAIN || err == EACCES;
+    case SysErrorKind::TooLarge: return err == EFBIG;
+    case SysErrorKind::ReaderGone: return err == EPIPE;
+    case SysErrorKind::NotOpen: return err == EBADF;
+    case SysErrorKind::NoMemory: return err == ENOMEM;
+    case SysErrorKind::DeviceFailed: return err == EIO;
+  }
+  return false;
+}
+
+DosError DosErrorOf(SysError error, bool missingIsPath) {
+  return DosErrorFromErrno(static_cast<int>(error.Code), missingIsPath);
+}
+
+const char* ReasonOf(SysError error) { return HostReason(static_cast<int>(error.Code)); }

@@ -1,0 +1,53 @@
+// The POSIX host's one table of system calls: every primitive of this folder
+// calls the system through it, and the fault seam replaces its entries (each
+// a role of a host call, internal/faults.h). Inside the host's POSIX files only.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+
+struct flock;
+
+struct PosixCalls {
+  int (*Open)(const char* path, int flags, mode_t mode);             // CallOpen: a file by its DOS name
+  int (*Create)(int dir, const char* name, int flags, mode_t mode);  // CallCreate: a new file in a folder
+  int (*OpenAt)(int dir, const char* name, int flags, mode_t mode);  // any other open in a folder
+  int (*OpenFolder)(const char* path, int flags, mode_t mode);       // a folder
+  ssize_t (*ReadAt)(int fd, void* data, size_t count, off_t offset);
+  ssize_t (*WriteAt)(int fd, const void* data, size_t count, off_t offset);    // CallWrite
+  ssize_t (*RewriteAt)(int fd, const void* data, size_t count, off_t offset);  // CallRewrite
+  int (*Flush)(int fd);                                              // CallFlush
+  int (*FlushFolder)(int fd);                                        // CallFlushFolder
+  int (*LookAtOpen)(int fd, struct stat* info);
+  int (*LookAt)(const char* path, struct stat* info);
+  int (*LookAtName)(const char* path, struct stat* info);            // CallLookup: a component's lstat
+  int (*LookAtLink)(const char* path, struct stat* info);
+  ssize_t (*ReadLink)(const char* path, char* text, size_t capacity);
+  DIR* (*ListFolder)(const char* path);
+  DIR* (*ListOpenFolder)(int fd);
+  dirent* (*ReadEntry)(DIR* folder);                                 // CallLookup: a component's readdir
+  dirent* (*ReadSweptEntry)(DIR* folder);
+  int (*EndList)(DIR* folder);
+  int (*Chown)(int fd, uid_t owner, gid_t group);                    // CallChown
+  int (*Chmod)(int fd, mode_t mode);                                 // CallSetPermissions
+  int (*CloseNew)(int fd);                                           // CallClose: the new list's close
+  int (*Close)(int fd);
+  int (*Link)(int fromDir, const char* from, int toDir, const char* to, int flags);  // CallName
+  int (*Rename)(int fromDir, const char* from, int toDir, const char* to);           // CallRename
+  int (*RemoveOwn)(int dir, const char* name, int flags);            // CallRemoveOwn
+  int (*RemoveDead)(int dir, const char* name, int flags);           // CallRemoveDead
+  int (*RecordLock)(int fd, struct flock* lock);                     // CallLock: fcntl F_SETLK
+  int (*WholeLock)(int fd, int operation);                           // flock
+  int (*Duplicate)(int fd);                                          // fcntl F_DUPFD_CLOEXEC
+  int (*Access)(const char* path, int mode);
+  mode_t (*Umask)(mode_t mask);
+};
+// The table the primitives call through.
+extern PosixCalls Sys;
+
+// An errno number as the seam's failure.
+struct HostError;
+HostError SysErrorFrom(int err);

@@ -357,6 +357,8 @@ struct ReplaceFile {
   // What the finished file takes over from the old one (its permissions,
   // owner and group, or its attributes): the platform's own, opaque here.
   alignas(8) unsigned char Marks[16] = {};
+  FileIdentity OldIdentity = {};  // the old file as the replacement began
+  bool OldKnown = false;          // there was one, and OldIdentity tells it
   size_t Count = 0;       // bytes waiting in Data
   int64_t Written = 0;    // bytes already in the file
   alignas(4096) uint8_t Data[1 << 16];  // page-aligned, as the read buffer

@@ -42,6 +42,8 @@ IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t input
   EntryFacts facts;
   SysError error;
   const bool exists = SysLookAtPath(file.File.Path, true, facts, error) && facts.Kind != EntryKind::None;
+  file.OldKnown = exists && facts.Identified;
+  file.OldIdentity = facts.Identity;
   if (!exists) {
     SysKeepMarks(nullptr, file.Marks);
     return IoOk;
@@ -54,11 +56,62 @@ IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t input
   }
   for (size_t i = 0; facts.Identified && i < inputCount; ++i) {
     if (inputs[i].Device == facts.Identity.Device && inputs[i].Inode == facts.Identity.Inode) {
-      return RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
+      const IoResult failure =
+          RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
+      HintFailure("give the list a name of its own (B in musterly-config), or correct the board's paths");
+      return failure;
     }
   }
   SysKeepMarks(&facts, file.Marks);
   return IoOk;
+}
+
+// A list's name must be one a board can show: never a device's, never with a colon.
+IoResult CheckName(const HostFile& file, const char* dosName, size_t dosLength) {
+  const size_t end = CutDosName(dosName, dosLength);
+  size_t start = end;
+  while (start > 0 && dosName[start - 1] != '\\' && dosName[start - 1] != '/') --start;
+  DosError error = DosOk;
+  const char* reason = UnfitFileName(dosName + start, end - start, error);
+  if (reason == nullptr) return IoOk;
+  const IoResult failure = RecordFileFailure(file, error, "%s", reason);
+  HintFailure("give the list another name (B in musterly-config)");
+  return failure;
+}
+
+// True when the target is no longer the file it was as the replacement
+// began: another run has just put its own list there.
+bool TargetReplaced(const ReplaceFile& file) {
+  EntryFacts facts;
+  SysError error;
+  if (!SysLookAtPath(file.File.Path, true, facts, error) || facts.Kind == EntryKind::None || !facts.Identified) {
+    return false;
+  }
+  return !file.OldKnown || facts.Identity.Device != file.OldIdentity.Device ||
+         facts.Identity.Inode != file.OldIdentity.Inode;
+}
+
+// The rename over the old file. Where an open file cannot be replaced, a
+// rename refused because another program holds the target (another run
+// renaming its own list over it, a reader) is tried again, within the
+// host's wait; held is whether it was held at the last look.
+bool RenameOver(ReplaceFile& file, SysError& error, bool& held) {
+  const int64_t start = MonotonicNanoseconds() / 1000000;
+  held = false;
+  for (;;) {
+    if (SysRenameOver(file.Folder, file.FolderPath, file.TempName, file.TargetName, error)) return true;
+    if (!OpenFilesBlockReplacing) return false;
+    const DosError dos = DosErrorOf(error, true);
+    if (dos != DosAccessDenied && dos != DosSharingViolation) return false;
+    held = SysHeldOpen(file.File.Path);
+    // Refused with nobody holding it and the old file still there: the refusal is the folder's.
+    if (!held && !TargetReplaced(file)) return false;
+    if (MonotonicNanoseconds() / 1000000 - start >= LockWaitLimit) return false;
+    SysReleaseSignals();
+    SysPause();
+    EndIfSignalNoted();
+    SysHoldSignals();
+  }
 }
 
 // Creates the new file, marked live: unnamed where the file system allows,
@@ -130,6 +183,7 @@ IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, 
   file.Written = 0;
   NameFile(file.File, dosName, dosLength);
   IoResult result = MapDosName(dosName, dosLength, true, file.File.Path);
+  if (!Failed(result)) result = CheckName(file.File, dosName, dosLength);
   if (!Failed(result)) result = FollowTarget(file.File);
   if (!Failed(result)) result = CheckTarget(file, inputs, inputCount);
   if (Failed(result)) return result;
@@ -184,18 +238,23 @@ IoResult CommitReplace(ReplaceFile& file) {
     EndIfSignalNoted();
     SysHoldSignals();
   }
-  const bool renamed = SysRenameOver(file.Folder, file.FolderPath, file.TempName, file.TargetName, error);
+  bool held = false;
+  const bool renamed = RenameOver(file, error, held);
   if (renamed) {
     file.Named = false;
     SetOutcomeSettled(true);
     if (ActiveReplace == &file) ActiveReplace = nullptr;
     RemoveExitStep(AbandonActiveReplace);
+    // The new list is in place: the second handle goes at once, so no other
+    // run's rename finds it held.
+    SysError ignored;
+    if (file.Hold.Open) SysClose(file.Hold, ignored);
   }
   SysReleaseSignals();
   if (!renamed) {
     // Windows replaces no file another program holds open: that program's
     // hold, not a permission.
-    if (SysHeldOpen(file.File.Path)) {
+    if (held || SysHeldOpen(file.File.Path)) {
       return RecordFileFailure(file.File, DosSharingViolation,
                                "another program holds the old file open; it is kept whole");
     }

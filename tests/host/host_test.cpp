@@ -212,7 +212,7 @@ TEST(ReplaceFile, ANameThatCanBeNoFileIsRefusedAndSaysWhy) {
       {"TEXT\\PRN .MSG", DosAccessDenied, "PRN is the name of a device"},
       {"TEXT\\CONIN$", DosAccessDenied, "CONIN$ is the name of a device"},
       {"TEXT\\clock$", DosAccessDenied, "CLOCK$ is the name of a device"},
-      {"TEXT\\A:B", DosPathNotFound, "a colon"},
+      {"TEXT\\A:B", DosPathNotFound, "has no colon"},
       {"TEXT\\CONSOLE.MSG", DosOk, ""},
       {"TEXT\\COM10", DosOk, ""},
       {"TEXT\\NULL", DosOk, ""},

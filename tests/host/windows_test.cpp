@@ -47,6 +47,9 @@ TEST(WindowsHost, AListAnotherProgramHoldsOpenIsASharingViolationAndStaysWhole) 
       {"held sharing deletion too", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, DosSharingViolation},
       {"held by nobody", 0, DosOk},
   };
+  // The commit waits for a holder within the host's limit: a short one here.
+  const int limit = LockWaitLimit;
+  LockWaitLimit = 200;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     WriteFileBytes("LIST.MSG", "the old list\r\n");
@@ -60,6 +63,7 @@ TEST(WindowsHost, AListAnotherProgramHoldsOpenIsASharingViolationAndStaysWhole) 
     EXPECT_EQ(ReadFileBytes("LIST.MSG"), c.Error == DosOk ? "the new list\r\n" : "the old list\r\n");
     EXPECT_EQ(FilesHere(), std::set<std::string>{"LIST.MSG"});
   }
+  LockWaitLimit = limit;
 }
 
 // Closes the handle it is given after a fifth of a second.

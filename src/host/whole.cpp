@@ -120,10 +120,16 @@ IoResult CreateWholeFile(const char* dosName, size_t dosLength, const void* data
   EntryFacts facts;
   SysError error;
   if (SysLookAtPath(file.Path, false, facts, error) && facts.Kind != EntryKind::None) {
-    const char* reason = facts.Kind == EntryKind::Regular && facts.ReadOnly
-                             ? ReadOnlyReason
-                             : "a file of this name exists already; it is left as it is";
-    return AtPlace(RecordFileFailure(file, DosAccessDenied, "%s", reason), createPlace);
+    // Neither is a matter of permissions: the hint says what would lift it.
+    const bool readOnly = facts.Kind == EntryKind::Regular && facts.ReadOnly;
+    const IoResult failure = RecordFileFailure(
+        file, DosAccessDenied, "%s", readOnly ? ReadOnlyReason : "a file of this name exists already; it is left as it is");
+    if (readOnly) {
+      HintFailure("%s, or let it be", MakeWritableHint);
+    } else {
+      HintFailure("move it away to have it made anew, or let it be");
+    }
+    return AtPlace(failure, createPlace);
   }
   char name[TempNameCapacity];
   if (!SplitPath(file.Path, Pending.FolderPath, name)) {

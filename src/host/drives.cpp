@@ -136,7 +136,7 @@ DriveMapping ParseDriveMapping(const char* text, size_t length, char drive, Mapp
     length = decoded;
   } else if (!IsUtf8(text, length)) {
     size_t decoded = 0;
-    if (AnsiToUtf8(text, length, DecodedText, sizeof DecodedText, decoded)) {
+    if (SysAnsiToUtf8(text, length, DecodedText, sizeof DecodedText, decoded)) {
       text = DecodedText;
       length = decoded;
     }

@@ -213,8 +213,9 @@ bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity)
 // as written. A drive letter X: is the folder its line in the mapping file
 // MUSTERLY.DRV names (in the working folder, on every system); without one, on
 // POSIX the link or folder named x: or X: in the working folder, else the
-// root; on Windows the drive X: itself. On Windows host paths are UTF-8, so a
-// DOS name's bytes beyond ASCII must be UTF-8 too.
+// root; on Windows the drive X: itself. A DOS name's bytes beyond ASCII are
+// code page 437, as DOS wrote them: on Windows, whose host paths are UTF-8,
+// each is the letter it shows; elsewhere the bytes are looked up as they stand.
 IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity]);
 
 // Why a file name (the last part of a DOS name, as typed) can name no file

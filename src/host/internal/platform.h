@@ -169,7 +169,12 @@ void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSig
 // "ANSI") as UTF-8 into out (capacity bytes); false where the system's names
 // are bytes and no code page stands between (the text stays as it is), or
 // the text does not fit.
-bool AnsiToUtf8(const char* text, size_t length, char* out, size_t capacity, size_t& outLength);
+bool SysAnsiToUtf8(const char* text, size_t length, char* out, size_t capacity, size_t& outLength);
+// A component of a DOS name (code page 437 bytes, as DOS wrote them) as the
+// host spells names: on Windows each byte beyond ASCII is the letter it
+// shows, in UTF-8; where names are bytes, the bytes as they stand. False
+// when it does not fit capacity bytes (a zero byte ends it).
+bool SysDosNameToHost(const char* name, size_t length, char* out, size_t capacity, size_t& outLength);
 // Fills bytes with random ones (for temporary names: unpredictable, not secret).
 void FillRandom(uint8_t* bytes, size_t count);
 // Delivers the signal an injected fault was armed with, as the system

@@ -97,4 +97,12 @@ void CurrentFolder(char (&folder)[HostPathCapacity]) {
 }
 
 // A POSIX name is its bytes: no code page stands between a file and a name.
-bool AnsiToUtf8(const char*, size_t, char*, size_t, size_t&) { return false; }
+bool SysAnsiToUtf8(const char*, size_t, char*, size_t, size_t&) { return false; }
+
+bool SysDosNameToHost(const char* name, size_t length, char* out, size_t capacity, size_t& outLength) {
+  if (length >= capacity) return false;
+  std::memcpy(out, name, length);
+  out[length] = '\0';
+  outLength = length;
+  return true;
+}

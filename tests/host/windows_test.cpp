@@ -299,6 +299,32 @@ TEST(WindowsPrograms, EachCarriesItsApplicationManifest) {
   }
 }
 
+// A path at or past the old limit of 260 characters goes to the system in
+// its long form, which a stock Windows 10 takes without long paths switched
+// on; a shorter one as it stands.
+TEST(WindowsHost, APathPastTheOldLimitTakesTheLongForm) {
+  ScratchFolder scratch;
+  std::string deep;
+  while (deep.size() < 300) deep += std::string(40, 'd') + "\\";
+  const std::wstring here = std::filesystem::current_path().wstring();
+  const struct {
+    std::string Path;
+    std::wstring Wide;
+  } cases[] = {
+      {"TEXT\\LIST.MSG", L"TEXT\\LIST.MSG"},
+      {"C:\\BBS\\LIST.MSG", L"C:\\BBS\\LIST.MSG"},
+      {deep + "LIST.MSG", L"\\\\?\\" + here + L"\\" + std::filesystem::path(deep + "LIST.MSG").wstring()},
+      {deep + "x\\.\\..\\LIST.MSG", L"\\\\?\\" + here + L"\\" + std::filesystem::path(deep + "LIST.MSG").wstring()},
+      {"\\\\server\\share\\" + deep, L"\\\\?\\UNC\\server\\share\\" + std::filesystem::path(deep).wstring()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    wchar_t wide[WidePathCapacity];
+    ASSERT_TRUE(ToWide(c.Path.c_str(), wide));
+    EXPECT_TRUE(std::wstring(wide) == c.Wide) << std::filesystem::path(wide).string();
+  }
+}
+
 // A DOS name's bytes are code page 437, as the board's DOS wrote them: each
 // letter beyond ASCII is found as the Unicode letter it shows.
 TEST(WindowsHost, CodePage437LettersInDosNamesAreTheirUnicodeLetters) {

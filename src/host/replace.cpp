@@ -48,7 +48,11 @@ IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t input
     SysKeepMarks(nullptr, file.Marks);
     return IoOk;
   }
-  if (facts.Kind != EntryKind::Regular) return RecordFileFailure(file.File, DosAccessDenied, "not a regular file");
+  if (facts.Kind != EntryKind::Regular) {
+    const IoResult failure = RecordFileFailure(file.File, DosAccessDenied, "not a regular file");
+    HintFailure("give the list another name (B in musterly-config), or move what stands there away");
+    return failure;
+  }
   if (facts.ReadOnly) {
     const IoResult failure = RecordFileFailure(file.File, DosAccessDenied, "%s", ReadOnlyReason);
     HintFailure("%s so musterly may replace it", MakeWritableHint);

@@ -93,7 +93,13 @@ void BeginList() {
   GeneratorState& run = Generator;
   char name[JoinedNameCapacity];
   size_t length = UsersFileDosName(run.BbsConfig, name);
-  if (IdentifyFile(name, length, run.Inputs[run.InputCount])) ++run.InputCount;
+  // A user file that is not there cannot be replaced (its open reports it);
+  // one that cannot be identified ends the run before anything is replaced.
+  bool found = false;
+  const IoResult users = IdentifyFile(name, length, run.Inputs[run.InputCount], found);
+  if (found) ++run.InputCount;
+  if (Failed(users) && users != DosFileNotFound && users != DosPathNotFound) EndIfFailed(users, PlaceUsersOpen);
+  ClearFailure();
   length = ListFileDosName(run.BbsConfig, run.Settings, name);
   EndIfFailed(BeginReplace(name, length, run.List, run.Inputs, run.InputCount), PlaceListCreate);
 }

@@ -76,7 +76,11 @@ IoResult FailMapping(const Lookup& lookup) {
   if (Mapping.Line != 0) {
     HintFailure("correct line %d of %s: one line per drive, its letter and colon, blanks, then the folder",
                 Mapping.Line, Mapping.Where);
+  } else if (Mapping.Hint[0] != '\0') {
+    HintFailure("%s", Mapping.Hint);
   }
+  // The file to fix is the mapping file, whatever the name looked up was for.
+  LastFailure.HintKept = true;
   return result;
 }
 
@@ -239,12 +243,24 @@ IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char 
   return MapName(dosName, dosLength, forCreate, hostPath, true);
 }
 
-bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity) {
+IoResult IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity, bool& found) {
+  found = false;
   char path[HostPathCapacity];
-  if (Failed(MapName(dosName, dosLength, false, path, false))) return false;
+  const IoResult result = MapName(dosName, dosLength, false, path, true);
+  if (Failed(result)) return result;
   EntryFacts facts;
   SysError error;
-  if (!SysLookAtPath(path, true, facts, error) || !facts.Identified) return false;
+  if (!SysLookAtPath(path, true, facts, error)) {
+    return RecordFailure(DosErrorOf(error, false), dosName, dosLength, path, "telling what it is: %s",
+                         ReasonOf(error));
+  }
+  if (facts.Kind == EntryKind::None) {
+    return RecordFailure(DosFileNotFound, dosName, dosLength, path, "no such file");
+  }
+  if (!facts.Identified) {
+    return RecordFailure(DosGeneralFailure, dosName, dosLength, path, "it cannot be identified");
+  }
   identity = facts.Identity;
-  return true;
+  found = true;
+  return IoOk;
 }

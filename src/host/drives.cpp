@@ -146,13 +146,14 @@ DriveMapping ParseDriveMapping(const char* text, size_t length, char drive, Mapp
   int line = 0;
   while (at < length) {
     ++line;
+    // A line ends at LF, CR LF or a CR alone (an editor of the old Macs).
     size_t end = at;
-    while (end < length && text[end] != '\n') ++end;
+    while (end < length && text[end] != '\n' && text[end] != '\r') ++end;
     size_t first = at;
     size_t last = end;
-    at = end + 1;
+    at = end + (end + 1 < length && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && (IsBlank(text[last - 1]) || text[last - 1] == '\r')) --last;
+    while (last > first && IsBlank(text[last - 1])) --last;
     if (first == last || text[first] == ';') continue;
     const char* entry = text + first;
     const size_t entryLength = last - first;
@@ -177,6 +178,7 @@ DriveMapping ParseDriveMapping(const char* text, size_t length, char drive, Mapp
 }
 
 DriveMapping FindDriveMapping(char drive, MappedDrive& mapped) {
+  mapped.Hint[0] = '\0';
   mapped.Line = 0;
   mapped.Folder[0] = '\0';
   const char empty[HostPathCapacity] = "";
@@ -193,6 +195,17 @@ DriveMapping FindDriveMapping(char drive, MappedDrive& mapped) {
   }
 
   SavedFailure = LastFailure;
+  // What stands at the name, for a hint that fits.
+  EntryFacts facts;
+  SysError error;
+  if (SysLookAtPath(found, true, facts, error) && facts.Kind == EntryKind::None) {
+    std::snprintf(mapped.Hint, sizeof mapped.Hint, "point the link %s at the mapping file, or remove it",
+                  mapped.Where);
+  } else if (facts.Kind != EntryKind::None && facts.Kind != EntryKind::Regular) {
+    std::snprintf(mapped.Hint, sizeof mapped.Hint,
+                  "%s must be a text file of drive lines: put one in its place, or move what stands there",
+                  mapped.Where);
+  }
   HostFile file;
   IoResult result = OpenForReading(found, std::strlen(found), file);
   int64_t size = 0;
@@ -200,6 +213,9 @@ DriveMapping FindDriveMapping(char drive, MappedDrive& mapped) {
   if (!Failed(result) && size > static_cast<int64_t>(sizeof DriveMapText)) {
     result = RecordFileFailure(file, DosPathNotFound, "longer than %zu bytes: not a drive mapping",
                                sizeof DriveMapText);
+    std::snprintf(mapped.Hint, sizeof mapped.Hint,
+                  "%s holds one short line per drive (\"C: FOLDER\"): write it so, or move this file away",
+                  mapped.Where);
   }
   if (!Failed(result)) result = ReadAt(file, 0, DriveMapText, static_cast<size_t>(size));
   CloseFile(file);
@@ -210,4 +226,30 @@ DriveMapping FindDriveMapping(char drive, MappedDrive& mapped) {
   LastFailure = SavedFailure;
   if (Failed(result)) return DriveMapping::Failed;
   return ParseDriveMapping(DriveMapText, static_cast<size_t>(size), LowerAscii(drive), mapped);
+}
+
+IoResult IdentifyDriveMap(bool& found, FileIdentity& identity) {
+  found = false;
+  const char empty[HostPathCapacity] = "";
+  char name[256];
+  bool nameFailed = false;
+  const char* reason = "";
+  const DosError lookup = FindComponent(empty, 0, DriveMapName, sizeof DriveMapName - 1, name, nameFailed, reason);
+  // A working folder that cannot be searched for it: no lookup of this run
+  // read a mapping file there either (it would have failed the same way).
+  if (lookup != DosOk) return IoOk;
+  EntryFacts facts;
+  SysError error;
+  if (!SysLookAtPath(name, true, facts, error)) {
+    return RecordFailure(DosErrorOf(error, false), DriveMapName, sizeof DriveMapName - 1, name,
+                         "telling what it is: %s", ReasonOf(error));
+  }
+  // A link that leads nowhere is no file the list could replace.
+  if (facts.Kind == EntryKind::None) return IoOk;
+  if (!facts.Identified) {
+    return RecordFailure(DosGeneralFailure, DriveMapName, sizeof DriveMapName - 1, name, "it cannot be identified");
+  }
+  found = true;
+  identity = facts.Identity;
+  return IoOk;
 }

@@ -94,12 +94,14 @@ IoResult RecordFailure(DosError error, const char* dosName, size_t dosLength, co
   std::vsnprintf(LastFailure.Reason, sizeof LastFailure.Reason, reason, arguments);
   va_end(arguments);
   LastFailure.Recorded = true;
+  LastFailure.HintKept = false;
   const char* hint = UsualHint(error);
   std::snprintf(LastFailure.Hint, sizeof LastFailure.Hint, hint, std::strstr(hint, "%s") != nullptr ? UserName() : "");
   return {error, 0};
 }
 
 void HintFailure(const char* hint, ...) {
+  if (LastFailure.HintKept) return;
   va_list arguments;
   va_start(arguments, hint);
   std::vsnprintf(LastFailure.Hint, sizeof LastFailure.Hint, hint, arguments);

@@ -44,11 +44,22 @@ IoResult OpenMapped(HostFile& file, SysAccess access) {
     return RecordFileFailure(file, DosErrorOf(error, false), "%s", ReasonOf(error));
   }
   EntryFacts facts;
-  if (!SysLookAtOpen(file.Handle, facts, error) || facts.Kind != EntryKind::Regular) {
+  if (!SysLookAtOpen(file.Handle, facts, error)) {
+    SysError ignored;
+    SysClose(file.Handle, ignored);
+    return RecordFileFailure(file, DosErrorOf(error, false), "telling what it is: %s", ReasonOf(error));
+  }
+  if (facts.Kind != EntryKind::Regular) {
     SysClose(file.Handle, error);
     return NotAFile(file, facts.Kind);
   }
-  file.Identity = facts.Identified ? facts.Identity : FileIdentity{};
+  // An open file that cannot be identified cannot be told apart from the
+  // list: a check that cannot decide refuses.
+  if (!facts.Identified) {
+    SysClose(file.Handle, error);
+    return RecordFileFailure(file, DosGeneralFailure, "telling what it is: it cannot be identified");
+  }
+  file.Identity = facts.Identity;
   return IoOk;
 }
 

@@ -88,6 +88,7 @@ enum class HostErrorKind {
   NotOpen,       // the handle or descriptor is not open
   NoMemory,      // the system has no memory left for it
   DeviceFailed,  // the device failed (an input/output error)
+  ReadOnlyDisk,  // a file system mounted read-only, a write-protected disk
 };
 // The failure of the system call just made.
 HostError LastHostError();
@@ -116,6 +117,7 @@ struct HostFailure {
   char HostPath[HostPathCapacity] = {};
   char Reason[256] = {};
   char Hint[512] = {};  // one short hint of what to do about it
+  bool HintKept = false;  // the hint names the file to fix (the mapping file): a caller's does not replace it
 };
 extern HostFailure LastFailure;
 // Forgets the last failure (a run starts with none).
@@ -128,7 +130,8 @@ void ExplainFailure();
 IoResult RecordFailure(DosError error, const char* dosName, size_t dosLength, const char* hostPath,
                        const char* reason, ...) __attribute__((format(MUSTERLY_PRINTF_FORMAT, 5, 6)));
 // Replaces the hint of the failure just recorded (printf-style); each
-// recorded failure starts with the usual hint for its error number.
+// recorded failure starts with the usual hint for its error number. A hint
+// the host keeps (HintKept: the mapping file's) stays.
 void HintFailure(const char* hint, ...) __attribute__((format(MUSTERLY_PRINTF_FORMAT, 1, 2)));
 // The working folder ("." when it cannot be told).
 void CurrentFolder(char (&folder)[HostPathCapacity]);
@@ -202,9 +205,12 @@ struct FileIdentity {
   uint64_t Device;
   uint64_t Inode;
 };
-// The identity of the file a DOS name names (symbolic links followed); false
-// when there is none.
-bool IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity);
+// The identity of the file a DOS name names (symbolic links followed), for
+// the set of a run's inputs. A name that leads to no file is DosFileNotFound
+// or DosPathNotFound with found false; any other failure to tell (a lookup,
+// a look at the file, the mapping file unread) is recorded and returned: a
+// check that cannot decide refuses.
+IoResult IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity, bool& found);
 
 // Maps a DOS name (backslash or slash separated, optional drive letter) onto a
 // host path. The name is cut to 79 characters first. Each component is found

@@ -7,6 +7,7 @@
 
 #include "host.h"
 #include "platform.h"
+#include "drives.h"
 #include "replacing.h"
 #include "temps.h"
 
@@ -37,14 +38,19 @@ IoResult FollowTarget(HostFile& file) {
   return RecordFileFailure(file, DosPathNotFound, "too many symbolic links");
 }
 
+bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.Device == b.Device && a.Inode == b.Inode; }
+
 // An existing target that may not be replaced: not a regular file, read-only, or an input.
 IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t inputCount) {
   EntryFacts facts;
   SysError error;
-  const bool exists = SysLookAtPath(file.File.Path, true, facts, error) && facts.Kind != EntryKind::None;
-  file.OldKnown = exists && facts.Identified;
+  // A target that cannot be looked at may be anything, an input too: refused.
+  if (!SysLookAtPath(file.File.Path, true, facts, error)) {
+    return RecordFileFailure(file.File, DosErrorOf(error, true), "telling whether it exists: %s", ReasonOf(error));
+  }
+  file.OldKnown = facts.Kind != EntryKind::None && facts.Identified;
   file.OldIdentity = facts.Identity;
-  if (!exists) {
+  if (facts.Kind == EntryKind::None) {
     SysKeepMarks(nullptr, file.Marks);
     return IoOk;
   }
@@ -58,13 +64,22 @@ IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t input
     HintFailure("%s so musterly may replace it", MakeWritableHint);
     return failure;
   }
-  for (size_t i = 0; facts.Identified && i < inputCount; ++i) {
-    if (inputs[i].Device == facts.Identity.Device && inputs[i].Inode == facts.Identity.Inode) {
-      const IoResult failure =
-          RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
-      HintFailure("give the list a name of its own (B in musterly-config), or correct the board's paths");
-      return failure;
-    }
+  if (!facts.Identified) {
+    return RecordFileFailure(file.File, DosGeneralFailure,
+                             "telling it apart from the files the list is made from: it cannot be identified");
+  }
+  // The run's inputs, and the mapping file any of its lookups may have read.
+  bool input = false;
+  for (size_t i = 0; i < inputCount; ++i) input = input || SameFile(inputs[i], facts.Identity);
+  FileIdentity driveMap;
+  bool mapped = false;
+  const IoResult map = IdentifyDriveMap(mapped, driveMap);
+  if (Failed(map)) return map;
+  if (input || (mapped && SameFile(driveMap, facts.Identity))) {
+    const IoResult failure =
+        RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
+    HintFailure("give the list a name of its own (B in musterly-config), or correct the board's paths");
+    return failure;
   }
   SysKeepMarks(&facts, file.Marks);
   return IoOk;
@@ -91,14 +106,14 @@ bool TargetReplaced(const ReplaceFile& file) {
   if (!SysLookAtPath(file.File.Path, true, facts, error) || facts.Kind == EntryKind::None || !facts.Identified) {
     return false;
   }
-  return !file.OldKnown || facts.Identity.Device != file.OldIdentity.Device ||
-         facts.Identity.Inode != file.OldIdentity.Inode;
+  return !file.OldKnown || !SameFile(facts.Identity, file.OldIdentity);
 }
 
 // The rename over the old file. Where an open file cannot be replaced, a
-// rename refused because another program holds the target (another run
-// renaming its own list over it, a reader) is tried again, within the
-// host's wait; held is whether it was held at the last look.
+// rename refused while another program holds the target (another run
+// renaming its own list over it, a reader), or just after another run put
+// its list there, is tried again within the host's wait, and once a hold
+// was seen a refusal is never the folder's; held tells whether one was.
 bool RenameOver(ReplaceFile& file, SysError& error, bool& held) {
   const int64_t start = MonotonicNanoseconds() / 1000000;
   held = false;
@@ -107,10 +122,8 @@ bool RenameOver(ReplaceFile& file, SysError& error, bool& held) {
     if (!OpenFilesBlockReplacing) return false;
     const DosError dos = DosErrorOf(error, true);
     if (dos != DosAccessDenied && dos != DosSharingViolation) return false;
-    held = SysHeldOpen(file.File.Path);
-    // Refused with nobody holding it and the old file still there: the refusal is the folder's.
-    if (!held && !TargetReplaced(file)) return false;
-    if (MonotonicNanoseconds() / 1000000 - start >= LockWaitLimit) return false;
+    held = held || SysHeldOpen(file.File.Path) || TargetReplaced(file);
+    if (!held || MonotonicNanoseconds() / 1000000 - start >= LockWaitLimit) return false;
     SysReleaseSignals();
     SysPause();
     EndIfSignalNoted();
@@ -118,12 +131,11 @@ bool RenameOver(ReplaceFile& file, SysError& error, bool& held) {
   }
 }
 
-// Creates the new file, marked live: unnamed where the file system allows,
-// else under a fresh temporary name. Under the folder's hold no other run is
-// between creating its file and marking it.
+// Creates the new file, marked live from its first moment: unnamed where the
+// file system allows, else under a fresh temporary name. Dead runs'
+// temporaries go first.
 bool CreateNewFile(ReplaceFile& file, SysError& error) {
-  const bool held = SysHoldFolder(file.Folder);
-  if (held) RemoveStaleTemps(file.Folder, file.FolderPath, file.TargetName);
+  RemoveStaleTemps(file.Folder, file.FolderPath, file.TargetName);
   bool created = false;
   for (;;) {
     created = SysCreateUnnamed(file.Folder, file.FolderPath, file.File.Handle, error);
@@ -134,7 +146,6 @@ bool CreateNewFile(ReplaceFile& file, SysError& error) {
     created = CreateTempFile(file.Folder, file.FolderPath, file.TargetName, file.TempName, file.File.Handle, error);
     file.Named = created;
   }
-  if (held) SysReleaseFolder(file.Folder);
   return created;
 }
 
@@ -157,24 +168,20 @@ IoResult NameTemp(ReplaceFile& file) {
 }
 
 // The old file's marks on the new one: its owner and group where they can be
-// kept, then its permission bits; or its attributes.
+// kept, then its permission bits (or attributes). A file system that keeps
+// none (FAT) has the file written with what it has.
 IoResult GiveMarks(ReplaceFile& file) {
-  MarkStep step = MarkStep::LookAt;
+  bool lookedAt = true;
   SysError error;
-  if (SysGiveMarks(file.File.Handle, file.Marks, step, error)) return IoOk;
-  switch (step) {
-    case MarkStep::LookAt:
-      return RecordFileFailure(file.File, DosWriteFault, "%s", ReasonOf(error));
-    case MarkStep::Owner:
-      return RecordFileFailure(file.File, DosErrorOf(error, false), "giving the old file's owner: %s", ReasonOf(error));
-    case MarkStep::Permissions:
-      return RecordFileFailure(file.File, DosErrorOf(error, false), "giving the old file's permissions: %s",
-                               ReasonOf(error));
-    case MarkStep::Attributes:
-      break;
+  if (!SysGiveOwner(file.File.Handle, file.Marks, lookedAt, error) && !MarksNotKept(error)) {
+    if (!lookedAt) return RecordFileFailure(file.File, DosWriteFault, "%s", ReasonOf(error));
+    return RecordFileFailure(file.File, DosErrorOf(error, false), "giving the old file's owner: %s", ReasonOf(error));
   }
-  return RecordFileFailure(file.File, DosErrorOf(error, false), "giving the old file's attributes: %s",
-                           ReasonOf(error));
+  if (!SysGivePermissions(file.File.Handle, file.Marks, error) && !MarksNotKept(error)) {
+    return RecordFileFailure(file.File, DosErrorOf(error, false), "giving the old file's %s: %s", PermissionsWords,
+                             ReasonOf(error));
+  }
+  return IoOk;
 }
 
 }  // namespace
@@ -258,7 +265,7 @@ IoResult CommitReplace(ReplaceFile& file) {
   if (!renamed) {
     // Windows replaces no file another program holds open: that program's
     // hold, not a permission.
-    if (held || SysHeldOpen(file.File.Path)) {
+    if (held) {
       return RecordFileFailure(file.File, DosSharingViolation,
                                "another program holds the old file open; it is kept whole");
     }

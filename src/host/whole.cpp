@@ -69,14 +69,11 @@ IoResult CreateWhole(HostFile& file, const char* name, const void* data, size_t 
     return AtPlace(RecordFileFailure(file, DosErrorOf(error, true), "opening its folder: %s", ReasonOf(error)),
                    createPlace);
   }
-  // Under the folder's hold no other run is between creating its temporary and marking it.
-  const bool held = SysHoldFolder(Pending.Folder);
-  if (held) RemoveStaleTemps(Pending.Folder, Pending.FolderPath, name);
+  RemoveStaleTemps(Pending.Folder, Pending.FolderPath, name);
   HostFile temp;
   NameFile(temp, file.DosName, sizeof file.DosName);
   std::memcpy(temp.Path, file.Path, sizeof temp.Path);
   const bool created = CreateTempFile(Pending.Folder, Pending.FolderPath, name, Pending.TempName, temp.Handle, error);
-  if (held) SysReleaseFolder(Pending.Folder);
   if (!created) {
     return AtPlace(RecordFileFailure(file, DosErrorOf(error, true), "creating it in its folder: %s", ReasonOf(error)),
                    createPlace);
@@ -84,7 +81,7 @@ IoResult CreateWhole(HostFile& file, const char* name, const void* data, size_t 
   AddExitStep(RemovePendingTemp);
 
   IoResult result = WriteWhole(temp, data, count);
-  if (!Failed(result) && !SysGiveNewMarks(temp.Handle, error)) {
+  if (!Failed(result) && !SysGiveNewMarks(temp.Handle, error) && !MarksNotKept(error)) {
     result = RecordFileFailure(temp, DosErrorOf(error, false), "giving it its permissions: %s", ReasonOf(error));
   }
   // Named while still held, so no sweep of another run takes it between
@@ -120,15 +117,25 @@ IoResult CreateWholeFile(const char* dosName, size_t dosLength, const void* data
   EntryFacts facts;
   SysError error;
   if (SysLookAtPath(file.Path, false, facts, error) && facts.Kind != EntryKind::None) {
-    // Neither is a matter of permissions: the hint says what would lift it.
-    const bool readOnly = facts.Kind == EntryKind::Regular && facts.ReadOnly;
-    const IoResult failure = RecordFileFailure(
-        file, DosAccessDenied, "%s", readOnly ? ReadOnlyReason : "a file of this name exists already; it is left as it is");
-    if (readOnly) {
+    // None is a matter of permissions: each hint says what would lift it.
+    if (facts.Kind == EntryKind::Regular && facts.ReadOnly) {
+      const IoResult failure = RecordFileFailure(file, DosAccessDenied, "%s", ReadOnlyReason);
       HintFailure("%s, or let it be", MakeWritableHint);
-    } else {
-      HintFailure("move it away to have it made anew, or let it be");
+      return AtPlace(failure, createPlace);
     }
+    // A file its caller could not open for writing on a disk that takes no
+    // writes says so: not that it exists, but where it lies.
+    SystemHandle probe;
+    if (facts.Kind == EntryKind::Regular && !SysOpen(file.Path, SysAccess::ReadWrite, probe, error) &&
+        IsKind(error, SysErrorKind::ReadOnlyDisk)) {
+      const IoResult failure = RecordFileFailure(file, DosAccessDenied, "%s", ReasonOf(error));
+      HintFailure("its disk takes no writes: mount it for writing, or run where it can be written");
+      return AtPlace(failure, createPlace);
+    }
+    if (probe.Open) SysClose(probe, error);
+    const IoResult failure =
+        RecordFileFailure(file, DosAccessDenied, "a file of this name exists already; it is left as it is");
+    HintFailure("move it away to have it made anew, or let it be");
     return AtPlace(failure, createPlace);
   }
   char name[TempNameCapacity];

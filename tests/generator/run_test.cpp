@@ -356,8 +356,13 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
       {"disk full on write", CallWrite, ENOSPC, 0, 101, "Runtime error 101" + finished},
       {"file size limit", CallWrite, EFBIG, FileSizeSignal, 101, "Runtime error 101" + finished},
       {"fsync fails", CallFlush, EIO, 0, 101, "Runtime error 101" + finished},
-      {"fchown refused", CallChown, EPERM, 0, 5, "Runtime error 005" + finished, true},
-      {"fchmod refused", CallSetPermissions, EPERM, 0, 5, "Runtime error 005" + finished},
+      {"fchown fails", CallChown, EIO, 0, 31, "Runtime error 031" + finished, true},
+      {"fchmod fails", CallSetPermissions, EIO, 0, 31, "Runtime error 031" + finished},
+      // A file system that keeps no owners or permission bits (FAT): the list is written with what it has.
+      {"fchown: no owners kept", CallChown, EPERM, 0, 0, "", true},
+      {"fchmod: no permission bits kept", CallSetPermissions, EPERM, 0, 0, ""},
+      {"fchmod not implemented", CallSetPermissions, ENOSYS, 0, 0, ""},
+      {"fchmod not supported", CallSetPermissions, EOPNOTSUPP, 0, 0, ""},
       {"close fails", CallClose, EIO, 0, 101, "Runtime error 101" + finished},
       {"link: disk full", CallName, ENOSPC, 0, 101, "Runtime error 101" + finished},
       {"link refused", CallName, EPERM, 0, 5, "Runtime error 005" + finished},
@@ -431,6 +436,44 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
       EXPECT_EQ(ReadFileBytes(ListFile), oldList);
     }
   }
+}
+
+// A check that cannot decide refuses: with the list named USERS.DAT in the
+// data folder, a failed look at USERS.DAT or at the old list ends the run
+// with its reason, and USERS.DAT stays as it was.
+TEST(Failures, AnInputOrTheOldListThatCannotBeIdentifiedReplacesNothing) {
+  const struct {
+    const char* Name;
+    int Nth;  // the look that fails: MUSTERLY.CFG's before its open, USERS.DAT's, the old list's
+  } cases[] = {{"USERS.DAT cannot be identified", 2}, {"the old list cannot be identified", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchFolder scratch;
+    SettingsRecord settings = BoardSettings();
+    StoreText(settings.OutputFile, "USERS.DAT");
+    WriteBoard(settings, "B", {{"Ann", "Oslo", 0, 'F', 0}});
+    WriteFileBytes("bbs/CONFIG.TG", ConfigBytes("BBS\\DATA\\", "BBS\\DATA\\", "B"));
+    const std::string users = ReadFileBytes("bbs/data/USERS.DAT");
+    InjectFault(CallIdentify, c.Nth, EIO, 0);
+    const int code = RunMusterly();
+    ClearFault();
+    EXPECT_EQ(code, 31);
+    EXPECT_EQ(ReadFileBytes("bbs/data/USERS.DAT"), users);
+    EXPECT_EQ(FilesIn("bbs/data"), std::set<std::string>{"USERS.DAT"});
+  }
+}
+
+// Every file a run reads is one of its inputs: the mapping file too.
+TEST(Failures, TheListNeverReplacesTheMappingFile) {
+  ScratchFolder scratch;
+  SettingsRecord settings = BoardSettings();
+  StoreText(settings.OutputFile, "musterly.drv");
+  WriteBoard(settings, "B", {{"Ann", "Oslo", 0, 'F', 0}});
+  WriteFileBytes("bbs/CONFIG.TG", ConfigBytes("BBS\\DATA\\", "C:\\", "B"));
+  WriteFileBytes("MUSTERLY.DRV", "C: .\r\n");
+  EXPECT_EQ(RunMusterly(), 5);
+  EXPECT_EQ(ScreenRow(5), "Runtime error 005 at 0004:0001.");
+  EXPECT_EQ(ReadFileBytes("MUSTERLY.DRV"), "C: .\r\n");
 }
 
 // The line a cron mail carries names the absolute path and what to do.

@@ -75,6 +75,10 @@ TEST(DriveMapping, ReadsOneLinePerDriveAndRefusesALineThatIsNone) {
        "is not UTF-16 text", 2},
       {"UTF-16 cut in the middle of a character", Utf16(u"C: /a\r\n", true) + std::string(1, '\0'), 'c', DriveMapping::Failed,
        "is not UTF-16 text", 2},
+      // An editor of the old Macs ends lines with CR alone: a comment ends there too.
+      {"CR line ends after a comment", "; the board's drives\rC: /board/c\r", 'c', DriveMapping::Mapped, "/board/c", 2},
+      {"CR line ends, a line at fault", "C: /board/c\rD:/board/d\r", 'c', DriveMapping::Failed,
+       "is not a drive mapping", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -142,5 +146,48 @@ TEST(DriveMapping, AFailureNamesTheLineOfTheMapping) {
     const std::string shown(line, length);
     ASSERT_GE(shown.size(), expected.size());
     EXPECT_EQ(shown.substr(shown.size() - expected.size()), expected);
+  }
+}
+
+// A mapping file is read whole up to 64 KiB; what stands at its name and is
+// no mapping file says what to do about that file, whatever the name looked up was for.
+TEST(DriveMapping, AMappingFileThatIsNoneSaysWhatToDoAboutIt) {
+  ScratchFolder scratch;
+  WriteFileBytes("Board/TELEGARD/CONFIG.TG", "x");
+  const std::string mapLine = "C: Board\n";
+  const std::string filler(DriveMapCapacity - mapLine.size() - 2, ' ');
+  std::string hostPath;
+  // Exactly 64 KiB: a comment line of blanks, then the drive's line.
+  WriteFileBytes("MUSTERLY.DRV", ";" + filler + "\n" + mapLine);
+  ASSERT_EQ(fs::file_size("MUSTERLY.DRV"), DriveMapCapacity);
+  ASSERT_EQ(Map("C:\\TELEGARD\\CONFIG.TG", hostPath), DosOk);
+  EXPECT_EQ(hostPath, Native("Board/TELEGARD/CONFIG.TG"));
+
+  const std::string where = Native(fs::current_path().string() + "/MUSTERLY.DRV");
+  const struct Case {
+    const char* Name;
+    bool Folder;
+    std::string Reason;
+    std::string Hint;
+  } cases[] = {
+      {"one byte over 64 KiB", false, "longer than 65536 bytes: not a drive mapping",
+       where + " holds one short line per drive (\"C: FOLDER\"): write it so, or move this file away"},
+      {"a folder in its place", true, "a folder is in the file's place",
+       where + " must be a text file of drive lines: put one in its place, or move what stands there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all("MUSTERLY.DRV");
+    if (c.Folder) {
+      fs::create_directory("MUSTERLY.DRV");
+    } else {
+      WriteFileBytes("MUSTERLY.DRV", ";" + filler + "\n " + mapLine);
+    }
+    EXPECT_NE(Map("C:\\TELEGARD\\CONFIG.TG", hostPath), DosOk);
+    EXPECT_EQ(std::string(LastFailure.Reason), "reading MUSTERLY.DRV: " + c.Reason);
+    EXPECT_EQ(std::string(LastFailure.Hint), c.Hint);
+    // A caller's hint for the file it looked for does not replace it.
+    HintFailure("set the folder of CONFIG.TG");
+    EXPECT_EQ(std::string(LastFailure.Hint), c.Hint);
   }
 }

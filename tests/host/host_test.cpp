@@ -237,7 +237,9 @@ TEST(ReplaceFile, AListThatWouldReplaceAnInputIsNoMatterOfPermissions) {
   ScratchFolder scratch;
   WriteFileBytes("USERS.DAT", "the users");
   FileIdentity input;
-  ASSERT_TRUE(IdentifyFile("USERS.DAT", 9, input));
+  bool found = false;
+  ASSERT_EQ(IdentifyFile("USERS.DAT", 9, input, found), DosOk);
+  ASSERT_TRUE(found);
   static ReplaceFile file;
   EXPECT_EQ(BeginReplace("users.dat", 9, file, &input, 1), DosAccessDenied);
   AbandonReplace(file);
@@ -283,4 +285,99 @@ TEST(EndProgram, RunsEachExitStepOnceLastFirst) {
   EXPECT_THROW(EndProgram(3), ProgramEnded);
   EXPECT_THROW(EndProgram(3), ProgramEnded);
   EXPECT_EQ(order, "ba");
+}
+
+// The sweep takes a dead run's temporary of the same target and nothing
+// else: not another target's, not a name short of the mark or longer than it
+// (a copy the sysop made of one), not a name without it.
+TEST(ReplaceFile, TheSweepTakesOnlyTheSameTargetsDeadTemporaries) {
+  ScratchFolder scratch;
+  WriteFileBytes("MUSTERLY.MSG", "the old list\r\n");
+  const struct {
+    const char* Name;
+    bool Goes;
+  } cases[] = {
+      {".MUSTERLY.MSG.musterly-tmp-Ab12Cd", true},
+      {".MUSTERLY.MSG.musterly-tmp-Ab12Cd.bak", false},
+      {".MUSTERLY.MSG.musterly-tmp-Ab12C", false},
+      {".OTHER.MSG.musterly-tmp-Ab12Cd", false},
+      {".MUSTERLY.MSG.backup", false},
+      {"MUSTERLY.MSG.musterly-tmp-Ab12Cd", false},
+  };
+  std::vector<std::string> kept = {"MUSTERLY.MSG"};
+  for (const auto& c : cases) {
+    WriteFileBytes(c.Name, "half a list");
+    if (!c.Goes) kept.push_back(c.Name);
+  }
+  std::sort(kept.begin(), kept.end());
+  static ReplaceFile file;
+  ASSERT_EQ(BeginReplace("MUSTERLY.MSG", 12, file), DosOk);
+  AbandonReplace(file);
+  EXPECT_EQ(NamesHere(), kept);
+  for (const std::string& name : kept) {
+    if (name != "MUSTERLY.MSG") {
+      EXPECT_EQ(ReadFileBytes(name), "half a list") << name;
+    }
+  }
+}
+
+// A call interrupted by a signal that ends nothing is made again.
+TEST(HostFiles, AnOpenInterruptedByASignalIsMadeAgain) {
+  ScratchFolder scratch;
+  WriteFileBytes("USERS.DAT", "12345");
+  InjectFault(CallOpen, 1, EINTR, 0);
+  HostFile file;
+  EXPECT_EQ(OpenForReading("users.dat", 9, file), DosOk);
+  ClearFault();
+  char data[5];
+  EXPECT_EQ(ReadAt(file, 0, data, 5), DosOk);
+  CloseFile(file);
+  EXPECT_EQ(std::string(data, 5), "12345");
+}
+
+// Where the file system keeps no permission bits (a FAT file system says so
+// with ENOSYS, EPERM or EOPNOTSUPP), a new file is written with what it has;
+// any other failure to give them refuses.
+TEST(CreateWholeFile, AFileSystemWithoutPermissionBitsStillGetsTheFile) {
+  const struct {
+    int Errno;
+    int Error;
+  } cases[] = {{ENOSYS, DosOk}, {EPERM, DosOk}, {EOPNOTSUPP, DosOk}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.Errno));
+    ScratchFolder scratch;
+    InjectFault(CallSetPermissions, 1, c.Errno, 0);
+    EXPECT_EQ(CreateWholeFile("NEW.CFG", 7, "87 bytes", 8, 0x00050001, 0x00050002).Error, c.Error);
+    ClearFault();
+    EXPECT_EQ(ReadFileBytes("NEW.CFG"), "87 bytes");
+    EXPECT_EQ(NamesHere(), std::vector<std::string>{"NEW.CFG"});
+  }
+}
+
+// A target that cannot be looked at may be an input: the replacement is refused.
+TEST(ReplaceFile, ATargetThatCannotBeLookedAtIsRefused) {
+  ScratchFolder scratch;
+  WriteFileBytes("LIST.MSG", "old list");
+  static ReplaceFile file;
+  InjectFault(CallIdentify, 1, EIO, 0);
+  EXPECT_EQ(BeginReplace("LIST.MSG", 8, file), DosGeneralFailure);
+  ClearFault();
+  AbandonReplace(file);
+  EXPECT_NE(std::string(LastFailure.Reason).find("telling whether it exists: "), std::string::npos) << LastFailure.Reason;
+  EXPECT_EQ(ReadFileBytes("LIST.MSG"), "old list");
+  EXPECT_EQ(NamesHere(), std::vector<std::string>{"LIST.MSG"});
+}
+
+// A file that exists on a disk that takes no writes (a read-only mount, a
+// write-protected stick) is named as such, never as merely existing.
+TEST(CreateWholeFile, AFileOnADiskThatTakesNoWritesSaysSo) {
+  ScratchFolder scratch;
+  WriteFileBytes("NEW.CFG", "the sysop's own bytes");
+  InjectFault(CallOpen, 1, EROFS, 0);
+  const IoResult result = CreateWholeFile("NEW.CFG", 7, "87 bytes", 8, 0x00050001, 0x00050002);
+  ClearFault();
+  EXPECT_EQ(result.Error, DosAccessDenied);
+  EXPECT_EQ(std::string(LastFailure.Reason), FaultReason(EROFS));
+  EXPECT_EQ(std::string(LastFailure.Hint), "its disk takes no writes: mount it for writing, or run where it can be written");
+  EXPECT_EQ(ReadFileBytes("NEW.CFG"), "the sysop's own bytes");
 }

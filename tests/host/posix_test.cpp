@@ -3,11 +3,15 @@
 // a lookup (lstat, then readdir) failing, files whose size reads 0 under
 // /proc, and a live run's temporary in another process.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -202,4 +206,135 @@ TEST(HostFiles, AFileWhoseSizeReadsZeroIsReadToItsEnd) {
   }
   EXPECT_GT(read, 100);
   CloseReadBuffer(buffer);
+}
+
+namespace {
+
+// Runs work in a child process (as the user nobody when the test runs as
+// root, so permissions hold) and returns its exit code, 99 when it died.
+template <typename Work>
+int RunAsUser(Work work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(98);
+    _exit(work());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 99;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+// No run ever waits on a lock another user can take: holding the folder's
+// flock (as anyone who may read the folder can) leaves the list and a new
+// file to be made at once.
+TEST(ReplaceFile, ALockOnTheFolderKeepsNoRunWaiting) {
+  ScratchFolder scratch;
+  WriteFileBytes("LIST.MSG", "old list");
+  const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  alarm(20);  // a wait would end the test here, not hang the suite
+  static ReplaceFile file;
+  EXPECT_EQ(BeginReplace("LIST.MSG", 8, file), DosOk);
+  EXPECT_EQ(AppendReplace(file, "new list", 8), DosOk);
+  EXPECT_EQ(CommitReplace(file), DosOk);
+  EXPECT_EQ(CreateWholeFile("NEW.CFG", 7, "87 bytes", 8, 0x00050001, 0x00050002), DosOk);
+  alarm(0);
+  close(folder);
+  EXPECT_EQ(ReadFileBytes("LIST.MSG"), "new list");
+  EXPECT_EQ(ReadFileBytes("NEW.CFG"), "87 bytes");
+}
+
+// A temporary still without permission bits is being made by a live run
+// (it gets them once it is locked): the sweep leaves it alone.
+TEST(ReplaceFile, TheSweepLeavesATemporaryBeingMadeAlone) {
+  ScratchFolder scratch;
+  WriteFileBytes("LIST.MSG", "old list");
+  WriteFileBytes(".LIST.MSG.musterly-tmp-Ab12Cd", "");
+  fs::permissions(".LIST.MSG.musterly-tmp-Ab12Cd", fs::perms::none);
+  static ReplaceFile file;
+  ASSERT_EQ(BeginReplace("LIST.MSG", 8, file), DosOk);
+  AbandonReplace(file);
+  EXPECT_TRUE(fs::exists(".LIST.MSG.musterly-tmp-Ab12Cd"));
+}
+
+// A folder its user may write and search but not read is opened for its
+// path alone, and a flush of such a folder (EBADF) is no failure: the list
+// is replaced there, by a user who is not root.
+TEST(ReplaceFile, AFolderOpenedForItsPathAloneIsFlushedAsFarAsItGoes) {
+  if (!MUSTERLY_HAVE_O_PATH) GTEST_SKIP() << "no O_PATH here: such a folder is opened for searching";
+  ScratchFolder scratch;
+  fs::create_directory("text");
+  WriteFileBytes("text/LIST.MSG", "old list");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown("text", 65534, 65534), 0);
+    ASSERT_EQ(chown("text/LIST.MSG", 65534, 65534), 0);
+  }
+  ASSERT_EQ(chdir("text"), 0);
+  ASSERT_EQ(chmod(".", 0300), 0);
+  const int code = RunAsUser([] {
+    static ReplaceFile file;
+    if (Failed(BeginReplace("LIST.MSG", 8, file)) || Failed(AppendReplace(file, "new list", 8))) return 1;
+    return Failed(CommitReplace(file)) ? 2 : 0;
+  });
+  ASSERT_EQ(chmod(".", 0700), 0);
+  ASSERT_EQ(chdir(".."), 0);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadFileBytes("text/LIST.MSG"), "new list");
+}
+
+// A mapping file that is a link to nothing says so, and what to do.
+TEST(DriveMapping, AMappingFileThatLinksNowhereSaysSo) {
+  ScratchFolder scratch;
+  fs::create_symlink("gone.drv", "MUSTERLY.DRV");
+  std::string hostPath;
+  EXPECT_EQ(Map("C:\\TELEGARD\\CONFIG.TG", false, hostPath), DosFileNotFound);
+  const std::string hint =
+      "point the link " + fs::current_path().string() + "/MUSTERLY.DRV at the mapping file, or remove it";
+  EXPECT_EQ(std::string(LastFailure.Hint), hint);
+  HintFailure("set the folder of CONFIG.TG");
+  EXPECT_EQ(std::string(LastFailure.Hint), hint);
+}
+
+// A board on a FAT file system (an image shared with DOSBox): no permission
+// bits, no links, no unnamed files; the list is replaced and a new file made.
+TEST(ReplaceFile, OnAFatFileSystemTheListIsReplacedAndANewFileMade) {
+  if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here to mount a FAT image";
+  if (std::system("command -v fusefat >/dev/null && command -v mkfs.vfat >/dev/null") != 0) {
+    GTEST_SKIP() << "fusefat or mkfs.vfat (dosfstools) missing";
+  }
+  ScratchFolder scratch;
+  fs::create_directory("mnt");
+  if (std::system("mkfs.vfat -C fat.img 2048 >/dev/null 2>&1 && fusefat -o rw+ fat.img mnt >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "the FAT image cannot be mounted here";
+  }
+  ASSERT_EQ(chdir("mnt"), 0);
+  WriteFileBytes("LIST.MSG", "old list");
+  static ReplaceFile file;
+  const IoResult begun = BeginReplace("list.msg", 8, file);
+  IoResult committed = begun;
+  if (!Failed(begun)) committed = AppendReplace(file, "new list", 8);
+  if (!Failed(committed)) committed = CommitReplace(file);
+  AbandonReplace(file);
+  const std::string line = LastFailure.Recorded ? LastFailure.Reason : "";
+  const IoResult created = CreateWholeFile("NEW.CFG", 7, "87 bytes", 8, 0x00050001, 0x00050002);
+  const std::string list = ReadFileBytes("LIST.MSG");
+  const std::string made = ReadFileBytes("NEW.CFG");
+  std::vector<std::string> names;
+  // FAT keeps short names in one case of its own.
+  for (const auto& entry : fs::directory_iterator(".")) {
+    std::string name = entry.path().filename();
+    for (char& c : name) c = UpperAscii(c);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(chdir(".."), 0);
+  EXPECT_EQ(std::system("fusermount -u mnt >/dev/null 2>&1 || umount mnt >/dev/null 2>&1"), 0);
+  EXPECT_EQ(committed, DosOk) << line;
+  EXPECT_EQ(created, DosOk) << LastFailure.Reason;
+  EXPECT_EQ(list, "new list");
+  EXPECT_EQ(made, "87 bytes");
+  EXPECT_EQ(names, (std::vector<std::string>{"LIST.MSG", "NEW.CFG"}));
 }

@@ -182,6 +182,48 @@ TEST(WindowsHost, AFailedOpenGivesWindowsOwnDosNumbers) {
 }
 
 
+// A lock another program holds on the whole file (LockFileEx): a shared
+// one lets other readers in and keeps a writer out, an exclusive one keeps
+// everyone out; past the wait that is a lock violation (33), told from a file
+// another program holds open without sharing, a sharing violation (32).
+TEST(WindowsHost, ALockIsALockViolationAndAHoldASharingViolation) {
+  ScratchFolder scratch;
+  WriteFileBytes("MUSTERLY.CFG", std::string(87, 'x'));
+  const int wait = LockWaitLimit;
+  LockWaitLimit = 50;
+  const struct {
+    const char* Name;
+    DWORD Held;  // the other program's lock
+    LockKind Kind;
+    int Error;
+  } cases[] = {
+      {"a reader beside a reader", 0, LockKind::Shared, DosOk},
+      {"a save beside a reader", 0, LockKind::Exclusive, DosLockViolation},
+      {"a reader beside a save", LOCKFILE_EXCLUSIVE_LOCK, LockKind::Shared, DosLockViolation},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const HANDLE other = CreateFileA("MUSTERLY.CFG", GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED whole = {};
+    ASSERT_TRUE(LockFileEx(other, c.Held | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
+    HostFile file;
+    ASSERT_EQ(OpenForReadWrite("MUSTERLY.CFG", 12, file), DosOk);
+    EXPECT_EQ(LockFile(file, c.Kind).Error, c.Error);
+    CloseFile(file);
+    CloseHandle(other);
+  }
+  LockWaitLimit = wait;
+  const HANDLE holder =
+      CreateFileA("MUSTERLY.CFG", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  HostFile file;
+  EXPECT_EQ(OpenForReading("MUSTERLY.CFG", 12, file).Error, DosSharingViolation);
+  CloseFile(file);
+  CloseHandle(holder);
+}
+
 int Map(const std::string& dosName, bool forCreate, std::string& hostPath) {
   char path[HostPathCapacity];
   const IoResult result = MapDosName(dosName.data(), dosName.size(), forCreate, path);

@@ -25,11 +25,17 @@ struct MappedDrive {
   DosError Error;                 // Failed: the error number
   char Where[HostPathCapacity];   // Failed: the host path of the mapping file
   char Reason[256];               // Failed: why
+  char Hint[HostPathCapacity + 128];  // Failed: what to do about the file, when the line does not say
 };
 
 // Looks the drive letter (either case) up in the mapping file. Leaves the
 // last failure as it was: the caller records what it needs.
 DriveMapping FindDriveMapping(char drive, MappedDrive& mapped);
+// The identity of the mapping file in the working folder, an input of every
+// run (found false when there is none, or the folder cannot be searched for
+// it, when no lookup could have read it either); a failure to tell what the
+// file found is, is recorded and returned.
+IoResult IdentifyDriveMap(bool& found, FileIdentity& identity);
 // Parses the mapping file's text for the drive letter (the lower-case
 // letter): a pure function of the bytes.
 DriveMapping ParseDriveMapping(const char* text, size_t length, char drive, MappedDrive& mapped);

@@ -105,15 +105,14 @@ LinkWalk SysFollowLinks(char (&path)[HostPathCapacity], uint32_t& owner, SysErro
 // Opens the folder to make files in (error 0: it is not a folder).
 bool SysOpenFolder(const char* path, SystemHandle& folder, SysError& error);
 void SysCloseFolder(SystemHandle& folder);
-// Holds the folder so no other run is between creating its file and marking
-// it live; false when the folder cannot be held (nothing to release then).
-bool SysHoldFolder(const SystemHandle& folder);
-void SysReleaseFolder(const SystemHandle& folder);
 // Creates a new file without a name in the folder, marked live (false, with
 // NoLinks or another error, where the file system has no such files).
 bool SysCreateUnnamed(const SystemHandle& folder, const char* folderPath, SystemHandle& file, SysError& error);
 // Creates the named new file (never over an existing name), marked live
-// while this run holds it: locked, or shared for nothing but reading and deleting.
+// while this run holds it: locked, or shared for nothing but reading and
+// deleting. Nothing any other user can do makes it wait: a file is created
+// with no permission bits, locked, and only then given its own, so a sweep
+// never finds it unlocked and open to it.
 bool SysCreateNamed(const SystemHandle& folder, const char* folderPath, const char* name, SystemHandle& file,
                     SysError& error);
 // Creates the named file in place (never over an existing name), shared as every file.
@@ -139,7 +138,9 @@ bool SysHeldOpen(const char* path);
 void SysRemoveOwn(const SystemHandle& folder, const char* folderPath, const char* name);
 // Removes the file of that name when it is the caller's and dead: a regular
 // file owned by the caller that no live run marks (its lock free, nobody
-// holding it open). Anything else is left as it is.
+// holding it open; one still without permission bits is being made, unless
+// it has been so for longer than any creation takes). Anything else is left
+// as it is.
 void SysRemoveIfDead(const SystemHandle& folder, const char* folderPath, const char* name);
 // Calls visit with each name in the folder.
 void SysListFolder(const SystemHandle& folder, const char* folderPath, void (*visit)(const char* name, void* context),
@@ -150,11 +151,17 @@ bool SysFlushFolder(const SystemHandle& folder, const char* folderPath, SysError
 // What a replacement takes over from the old file (facts: nullptr when there
 // is none), and gives the new one.
 void SysKeepMarks(const EntryFacts* old, unsigned char (&marks)[16]);
-// The steps of giving marks, for the failure's words.
-enum class MarkStep { LookAt, Owner, Permissions, Attributes };
-bool SysGiveMarks(const SystemHandle& file, const unsigned char (&marks)[16], MarkStep& step, SysError& error);
+// Gives the new file the old one's owner and group where they are kept
+// (lookedAt false: the new file could not be looked at).
+bool SysGiveOwner(const SystemHandle& file, const unsigned char (&marks)[16], bool& lookedAt, SysError& error);
+// Gives the new file the old one's permission bits (or attributes).
+bool SysGivePermissions(const SystemHandle& file, const unsigned char (&marks)[16], SysError& error);
 // Gives a file created whole the permissions of any new file (the umask's).
 bool SysGiveNewMarks(const SystemHandle& file, SysError& error);
+// True when a failure to give a file its owner or permission bits says the
+// file system keeps none (a FAT file system: ENOSYS, EPERM, EOPNOTSUPP):
+// the file is written with what it has.
+bool MarksNotKept(SysError error);
 // Holds back every signal but a crash's around the moment a file is
 // replaced, and lets them go again (nothing to hold where events are only noted).
 void SysHoldSignals();

@@ -27,7 +27,7 @@ bool CreateTempFile(const SystemHandle& folder, const char* folderPath, const ch
                     char (&name)[TempNameCapacity], SystemHandle& file, SysError& error);
 // Removes the base's temporaries in the folder that are ours and dead: the
 // mark in the name, a regular file owned by the caller, no live run marking
-// it. Call it with the folder held (SysHoldFolder) where the system holds one.
+// it.
 void RemoveStaleTemps(const SystemHandle& folder, const char* folderPath, const char* base);
 // Flushes the folder, going on after an interruption; false with the error.
 bool FlushFolder(const SystemHandle& folder, const char* folderPath, SysError& error);

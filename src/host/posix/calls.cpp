@@ -3,6 +3,7 @@
 #include "calls.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -34,8 +35,11 @@ const PosixCalls SystemCalls = {
     .FlushFolder = fsync,
     .LookAtOpen = fstat,
     .LookAt = stat,
+    .Identify = stat,
+    .IdentifyName = lstat,
     .LookAtName = lstat,
     .LookAtLink = lstat,
+    .LookAtEntry = fstatat,
     .ReadLink = readlink,
     .ListFolder = opendir,
     .ListOpenFolder = fdopendir,
@@ -44,6 +48,7 @@ const PosixCalls SystemCalls = {
     .EndList = closedir,
     .Chown = fchown,
     .Chmod = fchmod,
+    .ChmodCreated = fchmod,
     .CloseNew = close,
     .Close = close,
     .Link = linkat,
@@ -55,6 +60,8 @@ const PosixCalls SystemCalls = {
     .Duplicate = DuplicateDescriptor,
     .Access = access,
     .Umask = umask,
+    .WorkingFolder = getcwd,
+    .WriteStream = write,
 };
 
 template <HostCall Call, auto Member>
@@ -77,6 +84,8 @@ const CallRoute Routes[] = {
     Route<CallRemoveOwn, &PosixCalls::RemoveOwn>,
     Route<CallRemoveDead, &PosixCalls::RemoveDead>,
     Route<CallLock, &PosixCalls::RecordLock>,
+    Route<CallIdentify, &PosixCalls::Identify>,
+    Route<CallIdentify, &PosixCalls::IdentifyName>,
 };
 
 }  // namespace
@@ -101,6 +110,8 @@ void RouteThroughFaults(HostCall call, bool throughFaults) {
 
 void SetFaultError(int error) { errno = error; }
 
+void DeliverFaultSignal(int signal) { raise(signal); }
+
 const char* FaultReason(int error) { return HostReason(error); }
 
 SysError SysErrorFrom(int err) { return SysError{static_cast<uint32_t>(err)}; }
@@ -120,6 +131,7 @@ HostError HostErrorOfKind(HostErrorKind kind) {
     case HostErrorKind::ReaderGone: return SysErrorFrom(EPIPE);
     case HostErrorKind::NotOpen: return SysErrorFrom(EBADF);
     case HostErrorKind::NoMemory: return SysErrorFrom(ENOMEM);
+    case HostErrorKind::ReadOnlyDisk: return SysErrorFrom(EROFS);
     case HostErrorKind::DeviceFailed: break;
   }
   return SysErrorFrom(EIO);
@@ -142,8 +154,14 @@ bool IsKind(SysError error, SysErrorKind kind) {
     case SysErrorKind::NotOpen: return err == EBADF;
     case SysErrorKind::NoMemory: return err == ENOMEM;
     case SysErrorKind::DeviceFailed: return err == EIO;
+    case SysErrorKind::ReadOnlyDisk: return err == EROFS;
   }
   return false;
+}
+
+bool MarksNotKept(SysError error) {
+  const int err = static_cast<int>(error.Code);
+  return err == ENOSYS || err == EPERM || err == EOPNOTSUPP;
 }
 
 DosError DosErrorOf(SysError error, bool missingIsPath) {

@@ -23,8 +23,11 @@ struct PosixCalls {
   int (*FlushFolder)(int fd);                                        // CallFlushFolder
   int (*LookAtOpen)(int fd, struct stat* info);
   int (*LookAt)(const char* path, struct stat* info);
+  int (*Identify)(const char* path, struct stat* info);              // CallIdentify: stat
+  int (*IdentifyName)(const char* path, struct stat* info);          // CallIdentify: lstat
   int (*LookAtName)(const char* path, struct stat* info);            // CallLookup: a component's lstat
   int (*LookAtLink)(const char* path, struct stat* info);
+  int (*LookAtEntry)(int dir, const char* name, struct stat* info, int flags);
   ssize_t (*ReadLink)(const char* path, char* text, size_t capacity);
   DIR* (*ListFolder)(const char* path);
   DIR* (*ListOpenFolder)(int fd);
@@ -33,6 +36,7 @@ struct PosixCalls {
   int (*EndList)(DIR* folder);
   int (*Chown)(int fd, uid_t owner, gid_t group);                    // CallChown
   int (*Chmod)(int fd, mode_t mode);                                 // CallSetPermissions
+  int (*ChmodCreated)(int fd, mode_t mode);                          // a new temporary's own bits
   int (*CloseNew)(int fd);                                           // CallClose: the new list's close
   int (*Close)(int fd);
   int (*Link)(int fromDir, const char* from, int toDir, const char* to, int flags);  // CallName
@@ -44,6 +48,8 @@ struct PosixCalls {
   int (*Duplicate)(int fd);                                          // fcntl F_DUPFD_CLOEXEC
   int (*Access)(const char* path, int mode);
   mode_t (*Umask)(mode_t mask);
+  char* (*WorkingFolder)(char* path, size_t capacity);
+  ssize_t (*WriteStream)(int fd, const void* data, size_t count);    // standard output and error
 };
 // The table the primitives call through.
 extern PosixCalls Sys;

@@ -56,7 +56,7 @@ bool SysLookAtOpen(const SystemHandle& handle, EntryFacts& facts, SysError& erro
 
 bool SysLookAtPath(const char* path, bool follow, EntryFacts& facts, SysError& error) {
   struct stat info;
-  if ((follow ? Sys.LookAt(path, &info) : Sys.LookAtLink(path, &info)) == 0) {
+  if ((follow ? Sys.Identify(path, &info) : Sys.IdentifyName(path, &info)) == 0) {
     TakeFacts(info, facts);
     return true;
   }

@@ -93,7 +93,7 @@ void ReadLinkText(const char* path, char (&target)[HostPathCapacity]) {
 }
 
 void CurrentFolder(char (&folder)[HostPathCapacity]) {
-  if (getcwd(folder, sizeof folder) == nullptr) std::memcpy(folder, ".", 2);
+  if (Sys.WorkingFolder(folder, sizeof folder) == nullptr) std::memcpy(folder, ".", 2);
 }
 
 // A POSIX name is its bytes: no code page stands between a file and a name.

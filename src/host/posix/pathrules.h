@@ -19,5 +19,7 @@ constexpr bool OpenFilesBlockReplacing = false;
 // The DOS read-only attribute as this system has it, and what lifts it.
 constexpr char ReadOnlyReason[] = "read-only (no write permission bit is set)";
 constexpr char MakeWritableHint[] = "give it write permission (chmod u+w)";
+// What a replacement keeps of the old file beside its owner.
+constexpr char PermissionsWords[] = "permissions";
 // The step of following a link that failed.
 constexpr char FollowLinkWords[] = "reading the link";

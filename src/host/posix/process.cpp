@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "calls.h"
 #include "host.h"
 #include "platform.h"
 
@@ -19,7 +20,7 @@ void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSig
   const int fd = stream == 2 ? STDERR_FILENO : STDOUT_FILENO;
   size_t done = 0;
   while (done < length) {
-    const ssize_t put = write(fd, text + done, length - done);
+    const ssize_t put = Sys.WriteStream(fd, text + done, length - done);
     if (put < 0 && errno == EINTR && !(giveUpOnSignal && NotedSignal != 0)) continue;
     if (put <= 0) return;
     done += static_cast<size_t>(put);
@@ -37,8 +38,6 @@ void TakeWriteSignalsAsFailures() {
 
 // The C library writes bytes as they are here.
 void TakeStandardStreamsAsBytes() {}
-
-void DeliverFaultSignal(int signal) { raise(signal); }
 
 int64_t MonotonicNanoseconds() {
   struct timespec now;

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,18 @@ bool Fail(SysError& error) {
 void MarkLive(int fd) { Sys.WholeLock(fd, LOCK_EX | LOCK_NB); }
 
 sigset_t HeldMask;
+
+// A new temporary has no permission bits only between its creation and its
+// lock, a few system calls; one left so for a minute belongs to a run killed
+// in between, and is dead.
+constexpr time_t CreationWindowSeconds = 60;
+
+bool BeingMade(const struct stat& info) {
+  if ((info.st_mode & 07777) != 0) return false;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - info.st_ctime < CreationWindowSeconds;
+}
 
 }  // namespace
 
@@ -88,16 +101,6 @@ void SysCloseFolder(SystemHandle& folder) {
   SysClose(folder, ignored);
 }
 
-bool SysHoldFolder(const SystemHandle& folder) {
-  while (Sys.WholeLock(DescriptorOf(folder), LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
-    EndIfSignalNoted();
-  }
-  return true;
-}
-
-void SysReleaseFolder(const SystemHandle& folder) { Sys.WholeLock(DescriptorOf(folder), LOCK_UN); }
-
 bool SysCreateUnnamed(const SystemHandle& folder, const char*, SystemHandle& file, SysError& error) {
 #if MUSTERLY_HAVE_O_TMPFILE && MUSTERLY_HAVE_PROC_FD
   // Unnamed files (Linux) need /proc/self/fd, or AT_EMPTY_PATH, to be named at the commit.
@@ -120,9 +123,14 @@ bool SysCreateUnnamed(const SystemHandle& folder, const char*, SystemHandle& fil
 }
 
 bool SysCreateNamed(const SystemHandle& folder, const char*, const char* name, SystemHandle& file, SysError& error) {
-  const int fd = Sys.Create(DescriptorOf(folder), name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  // No permission bits until it is locked: a sweep leaves a file without
+  // them alone (and no other user may open it at all), so no run ever waits
+  // on a lock another user can hold.
+  const int fd = Sys.Create(DescriptorOf(folder), name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0);
   if (fd < 0) return Fail(error);
   MarkLive(fd);
+  // A file system that keeps no permission bits (FAT) shows its own at once.
+  Sys.ChmodCreated(fd, 0600);
   TakeDescriptor(file, fd);
   return true;
 }
@@ -169,11 +177,21 @@ void SysRemoveOwn(const SystemHandle& folder, const char*, const char* name) {
 
 void SysRemoveIfDead(const SystemHandle& folder, const char*, const char* name) {
   const int fd = Sys.OpenAt(DescriptorOf(folder), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return;
+  if (fd < 0) {
+    // The caller's own temporary still without permission bits, long past
+    // any creation: its run was killed before giving them, and holds nothing.
+    struct stat info;
+    if (errno == EACCES && Sys.LookAtEntry(DescriptorOf(folder), name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 07777) == 0 && !BeingMade(info)) {
+      Sys.RemoveDead(DescriptorOf(folder), name, 0);
+    }
+    return;
+  }
   struct stat info;
-  // Only the caller's own: a file of that name someone else made is theirs.
+  // Only the caller's own: a file of that name someone else made is theirs;
+  // and one being made (no permission bits yet) is its run's.
   if (Sys.LookAtOpen(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-      Sys.WholeLock(fd, LOCK_EX | LOCK_NB) == 0) {
+      !BeingMade(info) && Sys.WholeLock(fd, LOCK_EX | LOCK_NB) == 0) {
     Sys.RemoveDead(DescriptorOf(folder), name, 0);
   }
   Sys.Close(fd);
@@ -216,22 +234,24 @@ void SysKeepMarks(const EntryFacts* old, unsigned char (&marks)[16]) {
   StoreSlot(marks, kept);
 }
 
-bool SysGiveMarks(const SystemHandle& file, const unsigned char (&marks)[16], MarkStep& step, SysError& error) {
+bool SysGiveOwner(const SystemHandle& file, const unsigned char (&marks)[16], bool& lookedAt, SysError& error) {
   const NewMarks kept = LoadSlot<NewMarks>(marks);
   const int fd = DescriptorOf(file);
   struct stat created;
-  step = MarkStep::LookAt;
-  if (Sys.LookAtOpen(fd, &created) != 0) return Fail(error);
+  lookedAt = Sys.LookAtOpen(fd, &created) == 0;
+  if (!lookedAt) return Fail(error);
   const bool owner = kept.Owner >= 0 && static_cast<uid_t>(kept.Owner) != created.st_uid;
   const bool group = kept.Group >= 0 && static_cast<gid_t>(kept.Group) != created.st_gid;
-  step = MarkStep::Owner;
   if ((owner || group) && Sys.Chown(fd, owner ? static_cast<uid_t>(kept.Owner) : static_cast<uid_t>(-1),
                                     group ? static_cast<gid_t>(kept.Group) : static_cast<gid_t>(-1)) != 0) {
     return Fail(error);
   }
-  step = MarkStep::Permissions;
-  if (Sys.Chmod(fd, kept.Mode) != 0) return Fail(error);
   return true;
+}
+
+bool SysGivePermissions(const SystemHandle& file, const unsigned char (&marks)[16], SysError& error) {
+  if (Sys.Chmod(DescriptorOf(file), LoadSlot<NewMarks>(marks).Mode) == 0) return true;
+  return Fail(error);
 }
 
 bool SysGiveNewMarks(const SystemHandle& file, SysError& error) {

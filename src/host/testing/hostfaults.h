@@ -28,6 +28,7 @@ enum HostCall {
   CallRemoveDead,      // removing a temporary a killed run left
   CallRewrite,         // the first write over MUSTERLY.CFG's bytes
   CallLock,            // one try at a lock (fcntl, LockFileEx)
+  CallIdentify,        // telling what a named file is: an input, the old list (stat, GetFileAttributesW)
   HostCallCount,
 };
 

@@ -24,6 +24,7 @@ const WindowsCalls SystemCalls = {
     .Information = GetFileInformationByHandle,
     .Attributes = GetFileAttributesW,
     .LookupAttributes = GetFileAttributesW,
+    .IdentifyAttributes = GetFileAttributesW,
     .SetAttributes = SetFileInformationByHandle,
     .Dispose = SetFileInformationByHandle,
     .CloseNew = CloseHandle,
@@ -37,6 +38,8 @@ const WindowsCalls SystemCalls = {
     .FindEnd = FindClose,
     .FinalPath = GetFinalPathNameByHandleW,
     .Security = GetKernelObjectSecurity,
+    .WorkingFolder = GetCurrentDirectoryW,
+    .WriteStream = WriteFile,
 };
 
 template <HostCall Call, auto Member>
@@ -57,6 +60,7 @@ const CallRoute Routes[] = {
     Route<CallRemoveOwn, &WindowsCalls::RemoveOwn>,
     Route<CallRemoveDead, &WindowsCalls::Dispose>,
     Route<CallLock, &WindowsCalls::Lock>,
+    Route<CallIdentify, &WindowsCalls::IdentifyAttributes>,
 };
 
 // The Windows error an injected errno number stands for: the one whose DOS
@@ -117,6 +121,10 @@ void RouteThroughFaults(HostCall call, bool throughFaults) {
 
 void SetFaultError(int error) { SetLastError(WindowsErrorOf(error)); }
 
+// A console event is only noted (by the console's control handler, on a
+// thread of its own); the fault seam notes it the same way.
+void DeliverFaultSignal(int signal) { NotedSignal = signal; }
+
 const char* FaultReason(int error) { return WindowsReason(WindowsErrorOf(error)); }
 
 SysError LastHostError() { return SysError{static_cast<uint32_t>(GetLastError())}; }
@@ -134,6 +142,7 @@ HostError HostErrorOfKind(HostErrorKind kind) {
     case HostErrorKind::ReaderGone: return SysError{ERROR_BROKEN_PIPE};
     case HostErrorKind::NotOpen: return SysError{ERROR_INVALID_HANDLE};
     case HostErrorKind::NoMemory: return SysError{ERROR_NOT_ENOUGH_MEMORY};
+    case HostErrorKind::ReadOnlyDisk: return SysError{ERROR_WRITE_PROTECT};
     case HostErrorKind::DeviceFailed: break;
   }
   return SysError{ERROR_IO_DEVICE};
@@ -228,8 +237,13 @@ bool IsKind(SysError error, SysErrorKind kind) {
     case SysErrorKind::NotOpen: return code == ERROR_INVALID_HANDLE;
     case SysErrorKind::NoMemory: return code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY;
     case SysErrorKind::DeviceFailed: return DosErrorFromWindows(code, false) == DosGeneralFailure;
+    case SysErrorKind::ReadOnlyDisk: return code == ERROR_WRITE_PROTECT;
   }
   return false;
+}
+
+bool MarksNotKept(SysError error) {
+  return error.Code == ERROR_NOT_SUPPORTED || error.Code == ERROR_INVALID_FUNCTION;
 }
 
 DosError DosErrorOf(SysError error, bool missingIsPath) { return DosErrorFromWindows(error.Code, missingIsPath); }

@@ -18,6 +18,7 @@ struct WindowsCalls {
   BOOL(WINAPI* Information)(HANDLE, LPBY_HANDLE_FILE_INFORMATION);
   DWORD(WINAPI* Attributes)(LPCWSTR);
   DWORD(WINAPI* LookupAttributes)(LPCWSTR);                              // CallLookup: a component's look
+  DWORD(WINAPI* IdentifyAttributes)(LPCWSTR);                            // CallIdentify: what a named file is
   BOOL(WINAPI* SetAttributes)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);  // CallSetPermissions
   BOOL(WINAPI* Dispose)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);        // CallRemoveDead
   BOOL(WINAPI* CloseNew)(HANDLE);                                        // CallClose: the new list's close
@@ -31,6 +32,8 @@ struct WindowsCalls {
   BOOL(WINAPI* FindEnd)(HANDLE);
   DWORD(WINAPI* FinalPath)(HANDLE, LPWSTR, DWORD, DWORD);
   BOOL(WINAPI* Security)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
+  DWORD(WINAPI* WorkingFolder)(DWORD, LPWSTR);
+  BOOL(WINAPI* WriteStream)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);  // standard output and error
 };
 // The table the primitives call through.
 extern WindowsCalls Sys;

@@ -128,13 +128,16 @@ bool SysLookAtOpen(const SystemHandle& handle, EntryFacts& facts, SysError& erro
     return true;
   }
   facts.Kind = EntryKind::Regular;
-  if (!Identify(file, facts)) facts.Identified = false;
-  (void)error;
-  return true;
+  if (Identify(file, facts)) return true;
+  error = LastHostError();
+  return false;
 }
 
 bool SysLookAtPath(const char* path, bool follow, EntryFacts& facts, SysError& error) {
-  const DWORD attributes = AttributesOf(path);
+  wchar_t wide[WidePathCapacity];
+  const bool spelt = ToWide(path, wide);
+  if (!spelt) SetLastError(ERROR_INVALID_NAME);
+  const DWORD attributes = spelt ? Sys.IdentifyAttributes(wide) : INVALID_FILE_ATTRIBUTES;
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     error = LastHostError();
     facts.Kind = EntryKind::None;

@@ -116,7 +116,7 @@ void ReadLinkText(const char*, char (&target)[HostPathCapacity]) { target[0] = '
 
 void CurrentFolder(char (&folder)[HostPathCapacity]) {
   wchar_t wide[WidePathCapacity];
-  const DWORD length = GetCurrentDirectoryW(WidePathCapacity, wide);
+  const DWORD length = Sys.WorkingFolder(WidePathCapacity, wide);
   if (length == 0 || length >= WidePathCapacity || !FromWide(wide, folder, sizeof folder)) std::memcpy(folder, ".", 2);
 }
 

@@ -19,5 +19,7 @@ constexpr bool OpenFilesBlockReplacing = true;
 // The DOS read-only attribute as this system has it, and what lifts it.
 constexpr char ReadOnlyReason[] = "read-only (the read-only attribute is set)";
 constexpr char MakeWritableHint[] = "clear its read-only attribute (attrib -r)";
+// What a replacement keeps of the old file.
+constexpr char PermissionsWords[] = "attributes";
 // The step of following a link that failed.
 constexpr char FollowLinkWords[] = "following the link";

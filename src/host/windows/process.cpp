@@ -1,5 +1,5 @@
 // The process as Windows has it: standard output and error, the user, the
-// clock, and the note of a console event the fault seam stands in for.
+// clock.
 #include <fcntl.h>
 #include <io.h>
 
@@ -18,7 +18,7 @@ void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSig
     if (giveUpOnSignal && NotedSignal != 0) return;
     const DWORD piece = static_cast<DWORD>(length - done < (1u << 20) ? length - done : 1u << 20);
     DWORD put = 0;
-    if (!WriteFile(out, text + done, piece, &put, nullptr) || put == 0) return;
+    if (!Sys.WriteStream(out, text + done, piece, &put, nullptr) || put == 0) return;
     done += put;
   }
 }
@@ -33,10 +33,6 @@ void TakeStandardStreamsAsBytes() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }
-
-// A console event is only noted (by the console's control handler, on a
-// thread of its own); the fault seam notes it the same way.
-void DeliverFaultSignal(int signal) { NotedSignal = signal; }
 
 int64_t MonotonicNanoseconds() {
   static LARGE_INTEGER frequency = {};

@@ -132,11 +132,6 @@ bool SysOpenFolder(const char* path, SystemHandle& folder, SysError& error) {
 
 void SysCloseFolder(SystemHandle& folder) { folder.Open = false; }
 
-// A new file is marked live as it is created (its sharing): no folder is held.
-bool SysHoldFolder(const SystemHandle&) { return true; }
-
-void SysReleaseFolder(const SystemHandle&) {}
-
 bool SysCreateUnnamed(const SystemHandle&, const char*, SystemHandle&, SysError& error) {
   error = SysError{ERROR_NOT_SUPPORTED};
   return false;
@@ -262,12 +257,17 @@ void SysKeepMarks(const EntryFacts* old, unsigned char (&marks)[16]) {
   StoreSlot(marks, attributes);
 }
 
-bool SysGiveMarks(const SystemHandle& file, const unsigned char (&marks)[16], MarkStep& step, SysError& error) {
+// Files have no owner of their own to give here: a new one has its folder's.
+bool SysGiveOwner(const SystemHandle&, const unsigned char (&)[16], bool& lookedAt, SysError&) {
+  lookedAt = true;
+  return true;
+}
+
+bool SysGivePermissions(const SystemHandle& file, const unsigned char (&marks)[16], SysError& error) {
   const DWORD attributes = LoadSlot<DWORD>(marks);
   FILE_BASIC_INFO info;
   std::memset(&info, 0, sizeof info);
   info.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-  step = MarkStep::Attributes;
   if (Sys.SetAttributes(HandleOf(file), FileBasicInfo, &info, sizeof info)) return true;
   return Fail(error);
 }

@@ -311,6 +311,48 @@ IoResult LockFile(HostFile& file, LockKind kind);
 IoResult CreateWholeFile(const char* dosName, size_t dosLength, const void* data, size_t count, uint32_t createPlace,
                          uint32_t writePlace);
 
+// Files read whole by a host path of the caller's own (the viewer's list):
+// opened, looked at and mapped read-only, or read into memory of the
+// program's own where they cannot be mapped. On Windows no view of the file
+// is mapped and once its bytes are read it is not held open either, so the
+// list can be replaced while a sysop pages through it; a look at it then
+// goes by its name while the name leads to it. A handle is the host's own
+// number for the file (-1: none).
+// What stands at a name or behind an open file.
+enum class FileKind { Regular, Folder, Fifo, Device, Socket, Other };
+
+// What a look at a file finds.
+struct FileFacts {
+  FileKind Kind;
+  int64_t Size;
+  uint64_t Device;
+  uint64_t Inode;
+  int64_t ModifiedNs;  // its last change
+};
+
+// Opens the file at path for reading, never waiting on it (a FIFO named as
+// the list is not waited on). Returns its handle, or -1 with error set.
+int OpenViewedFile(const char* path, HostError& error);
+// A second handle of the same open file, or -1 with error set.
+int DuplicateViewedFile(int handle, HostError& error);
+// Closes a handle (-1: none).
+void CloseViewedFile(int handle);
+// What the open file is now; false with error set.
+bool LookAtViewedFile(int handle, FileFacts& facts, HostError& error);
+// What the name leads to now (links followed); false when it leads nowhere.
+bool LookAtViewedPath(const char* path, FileFacts& facts);
+
+// Maps the first length bytes of the open file read-only (1 up to the
+// mapping limit); nullptr when the system cannot map it.
+const uint8_t* MapViewedFile(int handle, int64_t length);
+// Reads the open file from its first byte to its end into memory of its own
+// that grows as it fills, read-only once read. Returns no failure and the
+// bytes, their count and the room they take (nothing kept for an empty file),
+// a TooLarge failure when the file holds more than limit bytes, or another.
+HostError ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, int64_t& size, int64_t& room);
+// Gives back a mapping, or the memory a read to the end took: room bytes at bytes.
+void ReleaseViewedBytes(const uint8_t* bytes, int64_t room);
+
 // A read-only file read through one large buffer; records are positioned to
 // explicitly but cost no system call while they fall in the buffer.
 struct ReadBuffer {

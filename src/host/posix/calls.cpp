@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -27,7 +28,7 @@ const PosixCalls SystemCalls = {
     .Open = OpenPath,
     .Create = OpenInFolder,
     .OpenAt = OpenInFolder,
-    .OpenFolder = OpenPath,
+    .OpenOther = OpenPath,
     .ReadAt = pread,
     .WriteAt = pwrite,
     .RewriteAt = pwrite,
@@ -62,6 +63,9 @@ const PosixCalls SystemCalls = {
     .Umask = umask,
     .WorkingFolder = getcwd,
     .WriteStream = write,
+    .Map = mmap,
+    .Unmap = munmap,
+    .Protect = mprotect,
 };
 
 template <HostCall Call, auto Member>

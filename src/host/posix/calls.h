@@ -15,7 +15,7 @@ struct PosixCalls {
   int (*Open)(const char* path, int flags, mode_t mode);             // CallOpen: a file by its DOS name
   int (*Create)(int dir, const char* name, int flags, mode_t mode);  // CallCreate: a new file in a folder
   int (*OpenAt)(int dir, const char* name, int flags, mode_t mode);  // any other open in a folder
-  int (*OpenFolder)(const char* path, int flags, mode_t mode);       // a folder
+  int (*OpenOther)(const char* path, int flags, mode_t mode);        // a folder, a file read whole
   ssize_t (*ReadAt)(int fd, void* data, size_t count, off_t offset);
   ssize_t (*WriteAt)(int fd, const void* data, size_t count, off_t offset);    // CallWrite
   ssize_t (*RewriteAt)(int fd, const void* data, size_t count, off_t offset);  // CallRewrite
@@ -50,6 +50,9 @@ struct PosixCalls {
   mode_t (*Umask)(mode_t mask);
   char* (*WorkingFolder)(char* path, size_t capacity);
   ssize_t (*WriteStream)(int fd, const void* data, size_t count);    // standard output and error
+  void* (*Map)(void* at, size_t length, int protection, int flags, int fd, off_t offset);
+  int (*Unmap)(void* at, size_t length);
+  int (*Protect)(void* at, size_t length, int protection);
 };
 // The table the primitives call through.
 extern PosixCalls Sys;

@@ -83,13 +83,13 @@ LinkWalk SysFollowLinks(char (&path)[HostPathCapacity], uint32_t& owner, SysErro
 }
 
 bool SysOpenFolder(const char* path, SystemHandle& folder, SysError& error) {
-  int fd = Sys.OpenFolder(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  int fd = Sys.OpenOther(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
 #if MUSTERLY_HAVE_O_PATH
   // A folder that may be written but not read is opened for its path alone.
-  if (fd < 0 && errno == EACCES) fd = Sys.OpenFolder(path, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0 && errno == EACCES) fd = Sys.OpenOther(path, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
 #elif defined(O_SEARCH)
   // The same with the search-only open of macOS and the BSDs.
-  if (fd < 0 && errno == EACCES) fd = Sys.OpenFolder(path, O_SEARCH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0 && errno == EACCES) fd = Sys.OpenOther(path, O_SEARCH | O_DIRECTORY | O_CLOEXEC, 0);
 #endif
   if (fd < 0) error = LastHostError();
   TakeDescriptor(folder, fd);

@@ -40,6 +40,9 @@ const WindowsCalls SystemCalls = {
     .Security = GetKernelObjectSecurity,
     .WorkingFolder = GetCurrentDirectoryW,
     .WriteStream = WriteFile,
+    .Reserve = VirtualAlloc,
+    .Release = VirtualFree,
+    .Seal = VirtualProtect,
 };
 
 template <HostCall Call, auto Member>

@@ -34,6 +34,9 @@ struct WindowsCalls {
   BOOL(WINAPI* Security)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
   DWORD(WINAPI* WorkingFolder)(DWORD, LPWSTR);
   BOOL(WINAPI* WriteStream)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);  // standard output and error
+  LPVOID(WINAPI* Reserve)(LPVOID, SIZE_T, DWORD, DWORD);                // memory of a file read whole
+  BOOL(WINAPI* Release)(LPVOID, SIZE_T, DWORD);
+  BOOL(WINAPI* Seal)(LPVOID, SIZE_T, DWORD, PDWORD);
 };
 // The table the primitives call through.
 extern WindowsCalls Sys;

@@ -1,4 +1,4 @@
-// The list file as Windows has it: opened with every sharing allowed, looked
+// Files read whole by a host path (the viewer's list), as Windows has them: opened with every sharing allowed, looked
 // at through its file information (the volume's serial number and the file
 // index are its identity), and taken into memory of the viewer's own. No
 // view of the file is mapped, and once its bytes are read the file is not
@@ -15,7 +15,7 @@
 // opened is all there is to see.
 #include <cstring>
 
-#include "viewerfiles.h"
+#include "windowsfiles.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int64_t Nanoseconds(const FILETIME& time) {
 }
 
 FileKind FileKindOf(HANDLE file, DWORD attributes) {
-  switch (GetFileType(file)) {
+  switch (Sys.Type(file)) {
     case FILE_TYPE_DISK: return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder : FileKind::Regular;
     case FILE_TYPE_CHAR: return FileKind::Device;
     case FILE_TYPE_PIPE: return FileKind::Fifo;
@@ -42,7 +42,7 @@ FileKind FileKindOf(HANDLE file, DWORD attributes) {
 
 bool TakeFacts(HANDLE file, FileFacts& facts) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) {
+  if (!Sys.Information(file, &info)) {
     // A device or a pipe has no file information: only its kind is known.
     const FileKind kind = FileKindOf(file, 0);
     if (kind == FileKind::Regular || kind == FileKind::Folder) return false;
@@ -59,13 +59,13 @@ bool TakeFacts(HANDLE file, FileFacts& facts) {
 
 // Opens the path for reading (0: only to look at it), folders too, with
 // every sharing allowed so the viewer never stands in another program's way.
-HANDLE OpenPath(const char* path, DWORD access) {
+HANDLE OpenViewed(const char* path, DWORD access) {
   wchar_t wide[WidePathCapacity];
   if (!ToWide(path, wide)) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return INVALID_HANDLE_VALUE;
   }
-  return CreateFileW(wide, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+  return Sys.OpenOther(wide, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -81,7 +81,7 @@ int64_t ReadSpan(HANDLE file, uint8_t* area, int64_t offset, int64_t count) {
     const int64_t left = count - done;
     const DWORD asked = left > LargestRead ? LargestRead : static_cast<DWORD>(left);
     DWORD got = 0;
-    if (!ReadFile(file, area + done, asked, &got, &at)) {
+    if (!Sys.Read(file, area + done, asked, &got, &at)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
       return -1;
     }
@@ -92,17 +92,17 @@ int64_t ReadSpan(HANDLE file, uint8_t* area, int64_t offset, int64_t count) {
 }
 
 uint8_t* Reserve(int64_t room) {
-  return static_cast<uint8_t*>(VirtualAlloc(nullptr, static_cast<SIZE_T>(room), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  return static_cast<uint8_t*>(Sys.Reserve(nullptr, static_cast<SIZE_T>(room), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 }
 
 void Free(const void* area) {
-  if (area != nullptr) VirtualFree(const_cast<void*>(area), 0, MEM_RELEASE);
+  if (area != nullptr) Sys.Release(const_cast<void*>(area), 0, MEM_RELEASE);
 }
 
 // The memory becomes read-only, as a mapping of the file would be.
 void Seal(uint8_t* area, int64_t room) {
   DWORD previous = 0;
-  VirtualProtect(area, static_cast<SIZE_T>(room), PAGE_READONLY, &previous);
+  Sys.Seal(area, static_cast<SIZE_T>(room), PAGE_READONLY, &previous);
 }
 
 }  // namespace
@@ -140,20 +140,20 @@ int Keep(const char* path, HANDLE file, HostError& error) {
     error = HostError{};
     return slot;
   }
-  CloseHandle(file);
+  Sys.Close(file);
   return -1;
 }
 
 // The file's bytes are read: it is held open no longer.
 void LetGo(ViewedFile& viewed) {
-  if (viewed.Open != INVALID_HANDLE_VALUE) CloseHandle(viewed.Open);
+  if (viewed.Open != INVALID_HANDLE_VALUE) Sys.Close(viewed.Open);
   viewed.Open = INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
 
 int OpenViewedFile(const char* path, HostError& error) {
-  const HANDLE file = OpenPath(path, GENERIC_READ);
+  const HANDLE file = OpenViewed(path, GENERIC_READ);
   if (file == INVALID_HANDLE_VALUE) {
     error = LastHostError();
     return -1;
@@ -202,10 +202,10 @@ bool LookAtViewedFile(int handle, FileFacts& facts, HostError& error) {
 }
 
 bool LookAtViewedPath(const char* path, FileFacts& facts) {
-  const HANDLE file = OpenPath(path, 0);
+  const HANDLE file = OpenViewed(path, 0);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool found = TakeFacts(file, facts);
-  CloseHandle(file);
+  Sys.Close(file);
   return found;
 }
 

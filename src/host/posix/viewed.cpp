@@ -1,6 +1,7 @@
-// The list file as POSIX has it: opened without blocking, looked at with
-// fstat and stat, mapped with mmap, or read with pread into anonymous memory
-// when it cannot be mapped.
+// Files read whole by a host path, as POSIX has them: opened without
+// blocking, looked at with fstat and stat, mapped with mmap, or read with
+// pread into anonymous memory when they cannot be mapped; each call through
+// the table.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "calls.h"
 #include "host.h"
-#include "viewerplatform.h"
 
 namespace {
 
@@ -44,31 +45,31 @@ void TakeFacts(const struct stat& info, FileFacts& facts) {
 }
 
 void* MapAnonymous(int64_t room) {
-  void* area = mmap(nullptr, static_cast<size_t>(room), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANON, -1, 0);
+  void* area = Sys.Map(nullptr, static_cast<size_t>(room), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANON, -1, 0);
   return area == MAP_FAILED ? nullptr : area;
 }
 
 }  // namespace
 
 int OpenViewedFile(const char* path, HostError& error) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = Sys.OpenOther(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
   error = fd < 0 ? LastHostError() : HostError{};
   return fd;
 }
 
 int DuplicateViewedFile(int handle, HostError& error) {
-  const int fd = fcntl(handle, F_DUPFD_CLOEXEC, 0);
+  const int fd = Sys.Duplicate(handle);
   error = fd < 0 ? LastHostError() : HostError{};
   return fd;
 }
 
 void CloseViewedFile(int handle) {
-  if (handle >= 0) close(handle);
+  if (handle >= 0) Sys.Close(handle);
 }
 
 bool LookAtViewedFile(int handle, FileFacts& facts, HostError& error) {
   struct stat info;
-  if (fstat(handle, &info) != 0) {
+  if (Sys.LookAtOpen(handle, &info) != 0) {
     error = LastHostError();
     return false;
   }
@@ -78,13 +79,13 @@ bool LookAtViewedFile(int handle, FileFacts& facts, HostError& error) {
 
 bool LookAtViewedPath(const char* path, FileFacts& facts) {
   struct stat info;
-  if (stat(path, &info) != 0) return false;
+  if (Sys.LookAt(path, &info) != 0) return false;
   TakeFacts(info, facts);
   return true;
 }
 
 const uint8_t* MapViewedFile(int handle, int64_t length) {
-  void* bytes = mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE, handle, 0);
+  void* bytes = Sys.Map(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE, handle, 0);
   return bytes == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(bytes);
 }
 
@@ -102,11 +103,11 @@ HostError ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, 
         // Full at the limit: one byte more would be more than it holds.
         uint8_t probe;
         ssize_t got;
-        do got = pread(handle, &probe, 1, static_cast<off_t>(used));
+        do got = Sys.ReadAt(handle, &probe, 1, static_cast<off_t>(used));
         while (got < 0 && errno == EINTR);
         const HostError error = got > 0 ? HostErrorOfKind(HostErrorKind::TooLarge) : got < 0 ? LastHostError() : HostError{};
         if (error.Code != 0) {
-          munmap(area, static_cast<size_t>(have));
+          Sys.Unmap(area, static_cast<size_t>(have));
           return error;
         }
         break;
@@ -117,30 +118,30 @@ HostError ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, 
       uint8_t* larger = static_cast<uint8_t*>(MapAnonymous(grown));
       if (larger == nullptr) {
         const HostError error = LastHostError();
-        munmap(area, static_cast<size_t>(have));
+        Sys.Unmap(area, static_cast<size_t>(have));
         return error;
       }
       std::memcpy(larger, area, static_cast<size_t>(used));
-      munmap(area, static_cast<size_t>(have));
+      Sys.Unmap(area, static_cast<size_t>(have));
       area = larger;
       have = grown;
     }
-    const ssize_t got = pread(handle, area + used, static_cast<size_t>(have - used), static_cast<off_t>(used));
+    const ssize_t got = Sys.ReadAt(handle, area + used, static_cast<size_t>(have - used), static_cast<off_t>(used));
     if (got > 0) {
       used += got;
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
       const HostError error = LastHostError();
-      munmap(area, static_cast<size_t>(have));
+      Sys.Unmap(area, static_cast<size_t>(have));
       return error;
     }
   }
   if (used == 0) {
-    munmap(area, static_cast<size_t>(have));
+    Sys.Unmap(area, static_cast<size_t>(have));
     return HostError{};
   }
-  mprotect(area, static_cast<size_t>(have), PROT_READ);
+  Sys.Protect(area, static_cast<size_t>(have), PROT_READ);
   bytes = area;
   size = used;
   room = have;
@@ -148,5 +149,5 @@ HostError ReadViewedFileToEnd(int handle, int64_t limit, const uint8_t*& bytes, 
 }
 
 void ReleaseViewedBytes(const uint8_t* bytes, int64_t room) {
-  if (bytes != nullptr && room > 0) munmap(const_cast<uint8_t*>(bytes), static_cast<size_t>(room));
+  if (bytes != nullptr && room > 0) Sys.Unmap(const_cast<uint8_t*>(bytes), static_cast<size_t>(room));
 }

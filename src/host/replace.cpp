@@ -110,20 +110,24 @@ bool TargetReplaced(const ReplaceFile& file) {
 }
 
 // The rename over the old file. Where an open file cannot be replaced, a
-// rename refused while another program holds the target (another run
-// renaming its own list over it, a reader), or just after another run put
-// its list there, is tried again within the host's wait, and once a hold
-// was seen a refusal is never the folder's; held tells whether one was.
+// rename refused while nothing but a holder keeps it (another run renaming
+// its own list over it or looking at it, a reader) is tried again within
+// the host's wait; held tells whether a hold, or another run's new list, was
+// seen, so that the refusal is never blamed on permissions then.
 bool RenameOver(ReplaceFile& file, SysError& error, bool& held) {
   const int64_t start = MonotonicNanoseconds() / 1000000;
   held = false;
   for (;;) {
     if (SysRenameOver(file.Folder, file.FolderPath, file.TempName, file.TargetName, error)) return true;
     if (!OpenFilesBlockReplacing) return false;
-    const DosError dos = DosErrorOf(error, true);
-    if (dos != DosAccessDenied && dos != DosSharingViolation) return false;
-    held = held || SysHeldOpen(file.File.Path) || TargetReplaced(file);
-    if (!held || MonotonicNanoseconds() / 1000000 - start >= LockWaitLimit) return false;
+    // A refusal (not a rename the file system lacks) or the system's sharing violation.
+    const bool refused = DosErrorOf(error, true) == DosSharingViolation ||
+                         (IsKind(error, SysErrorKind::Denied) && !IsKind(error, SysErrorKind::NoLinks));
+    if (!refused) return false;
+    const TargetHold hold = SysLookForHold(file.File.Path);
+    if (hold == TargetHold::Refused) return false;
+    held = held || hold == TargetHold::Held || TargetReplaced(file);
+    if (MonotonicNanoseconds() / 1000000 - start >= LockWaitLimit) return false;
     SysReleaseSignals();
     SysPause();
     EndIfSignalNoted();

@@ -32,6 +32,7 @@ HANDLE StartMusterly(const wchar_t* output) {
   const HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                                    OPEN_EXISTING, 0, nullptr);
   const HANDLE out = CreateFileW(output, GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) ADD_FAILURE() << "no output file: Windows error " << GetLastError();
   STARTUPINFOW start = {};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
@@ -41,8 +42,10 @@ HANDLE StartMusterly(const wchar_t* output) {
   PROCESS_INFORMATION child;
   const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
                                       nullptr, &start, &child) != 0;
+  const DWORD error = GetLastError();
   CloseHandle(input);
   CloseHandle(out);
+  if (!started) ADD_FAILURE() << "musterly.exe did not start: Windows error " << error;
   if (!started) return nullptr;
   CloseHandle(child.hThread);
   return child.hProcess;

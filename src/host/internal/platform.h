@@ -132,8 +132,11 @@ bool SysPublish(const SystemHandle& folder, const char* folderPath, const char* 
 // new file's handle closed.
 bool SysRenameOver(const SystemHandle& folder, const char* folderPath, const char* from, const char* to,
                    SysError& error);
-// True when another program holds the file open so that it cannot be replaced.
-bool SysHeldOpen(const char* path);
+// Whether the file could be replaced now: another program holds it open so
+// that it cannot be (Held), nothing keeps it (Free), or the caller may not
+// remove it (Refused: its permissions or its folder's).
+enum class TargetHold { Free, Held, Refused };
+TargetHold SysLookForHold(const char* path);
 // Removes this run's own file of that name in the folder.
 void SysRemoveOwn(const SystemHandle& folder, const char* folderPath, const char* name);
 // Removes the file of that name when it is the caller's and dead: a regular

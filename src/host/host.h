@@ -441,7 +441,9 @@ inline uint8_t* ReplaceRoomEnd(ReplaceFile& file) { return file.Data + sizeof fi
 // rename ends the run with the old target in place; once renamed, the outcome
 // is settled. On Windows the rename is written through to the disk, and a
 // target another program holds open (Windows replaces no open file, even
-// one shared for deleting) is a sharing violation (32), the old file kept whole.
+// one shared for deleting) is waited for within LockWaitLimit (another run
+// renaming its own list over it holds it for a moment), then a sharing
+// violation (32), the old file kept whole.
 IoResult CommitReplace(ReplaceFile& file);
 // Removes the temporary file; safe to call twice and from EndProgram.
 void AbandonReplace(ReplaceFile& file);

@@ -1,7 +1,9 @@
 // What only the host's Windows back end does: a list another program holds
-// open, the sweep of dead temporaries told by their open, a new file that
-// never replaces one, Windows' own error numbers for a failed open, and DOS
-// names looked up as Windows finds names.
+// open (for good, or for a moment), the sweep of dead temporaries told by
+// their open, a new file that never replaces one, Windows' own error numbers
+// for a failed open, DOS names looked up as Windows finds names (their code
+// page 437 letters as Unicode), MUSTERLY.DRV in the ANSI code page, long
+// paths in the system's long form, and the manifest each program carries.
 #include <gtest/gtest.h>
 
 #include <cctype>

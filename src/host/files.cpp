@@ -135,7 +135,6 @@ IoResult WriteFrom(HostFile& file, int64_t offset, const uint8_t* bytes, size_t 
       EndIfSignalNoted();
       continue;
     }
-    if (!written && rewrite) return RecordFileFailure(file, DosErrorOf(error, false), "writing: %s", ReasonOf(error));
     if (!written) return RecordFileFailure(file, DosWriteFault, "writing: %s", ReasonOf(error));
     if (put == 0) return RecordFileFailure(file, DosWriteFault, "writing: nothing was written");
     rewrite = false;

@@ -215,7 +215,7 @@ TEST_F(EditorTest, UnusableSettingsFileEndsWithTheRuntimeReport) {
 TEST_F(EditorTest, ASaveThatFailsLeavesTheFileAsItWas) {
   WriteFileBytes(SettingsFileName, LookBytes(Look{}) + Tail);
   InjectFault(CallRewrite, 1, EIO, 0);
-  EXPECT_EQ(RunWithKeys("NQ"), 31);
+  EXPECT_EQ(RunWithKeys("NQ"), 101);
   ClearFault();
   EXPECT_EQ(ReadFileBytes(SettingsFileName), LookBytes(Look{}) + Tail);
 }

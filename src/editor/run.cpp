@@ -55,9 +55,13 @@ static void EnterText(const MenuItem& item) {
   if (length > 0) {
     if (item.Kind == ItemKind::Path && text[length - 1] != '\\') text[length++] = '\\';
     UpperCaseText(text, length);
-    // The list's name must be one the board can show: never a device's.
+    // The list's name must be one the board can show: never a device's
+    // (its last part, as musterly looks at it).
     DosError error = DosOk;
-    if (item.Kind == ItemKind::Name) refusal = UnfitFileName(reinterpret_cast<const char*>(text), length, error);
+    size_t last = length;
+    while (last > 0 && text[last - 1] != '\\' && text[last - 1] != '/') --last;
+    const char* name = reinterpret_cast<const char*>(text) + last;
+    if (item.Kind == ItemKind::Name) refusal = UnfitFileName(name, length - last, error);
     // A path as long as its field loses the appended backslash here.
     if (refusal == nullptr) StoreField(Editor.Settings, item, text, length);
   }

@@ -77,9 +77,10 @@ TEST_F(EditorTest, CommandsEditTheRecordAndRedrawTheirPlaces) {
        {{26, 4, {{Padded("LIST.TXT", 12), 0x0F}}}, BlankRow(15, 0x0F)}, 0x0F},
       // A name the board's DOS keeps for a device, or one with a colon, can
       // be no list: refused on the entry row, which the next command clears.
-      {"B refuses a device's name", Look{}, "Bnul.msg\r",
+      {"B refuses a device's name", Look{}, "Bsub\\nul.msg\r",
        {},
-       {BlankRow(15, 0x0F), {1, 15, {{"NUL is the name of a device in DOS and Windows, never of a file", 0x0C}}}}, 0x0F},
+       {BlankRow(15, 0x0F), {1, 15, {{"NUL is the name of a device in DOS and Windows, never of a file", 0x0C}}}},
+       0x0F},
       {"B refuses a colon", Look{}, "Ba:b\r",
        {},
        {BlankRow(15, 0x0F), {1, 15, {{"a file's name has no colon (on Windows it would name a hidden stream)", 0x0C}}}},

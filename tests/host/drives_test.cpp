@@ -73,8 +73,8 @@ TEST(DriveMapping, ReadsOneLinePerDriveAndRefusesALineThatIsNone) {
        "/board/\xF0\x9D\x84\x9E \xE2\x96\x91", 2},
       {"UTF-16 with half a surrogate pair", Utf16(u"C: /a\r\nD: /b\xD834\r\n", false), 'c', DriveMapping::Failed,
        "is not UTF-16 text", 2},
-      {"UTF-16 cut in the middle of a character", Utf16(u"C: /a\r\n", true) + std::string(1, '\0'), 'c', DriveMapping::Failed,
-       "is not UTF-16 text", 2},
+      {"UTF-16 cut in the middle of a character", Utf16(u"C: /a\r\n", true) + std::string(1, '\0'), 'c',
+       DriveMapping::Failed, "is not UTF-16 text", 2},
       // An editor of the old Macs ends lines with CR alone: a comment ends there too.
       {"CR line ends after a comment", "; the board's drives\rC: /board/c\r", 'c', DriveMapping::Mapped, "/board/c", 2},
       {"CR line ends, a line at fault", "C: /board/c\rD:/board/d\r", 'c', DriveMapping::Failed,

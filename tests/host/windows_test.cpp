@@ -84,7 +84,8 @@ TEST(WindowsHost, AListHeldForAMomentIsReplacedOnceLetGo) {
     const char* Name;
     DWORD Share;
   } cases[] = {
-      {"held sharing everything, as a run renaming its new list", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+      {"held sharing everything, as a run renaming its new list",
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
       {"held sharing reading only", FILE_SHARE_READ},
   };
   for (const auto& c : cases) {
@@ -359,7 +360,8 @@ TEST(WindowsHost, APathPastTheOldLimitTakesTheLongForm) {
       {"C:\\BBS\\LIST.MSG", L"C:\\BBS\\LIST.MSG"},
       {deep + "LIST.MSG", L"\\\\?\\" + here + L"\\" + std::filesystem::path(deep + "LIST.MSG").wstring()},
       {deep + "x\\.\\..\\LIST.MSG", L"\\\\?\\" + here + L"\\" + std::filesystem::path(deep + "LIST.MSG").wstring()},
-      {"\\\\server\\share\\" + deep, L"\\\\?\\UNC\\server\\share\\" + std::filesystem::path(deep).wstring()},
+      {"\\\\server\\share\\" + deep,
+       L"\\\\?\\UNC\\server\\share\\" + std::filesystem::path(deep).wstring()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Path);

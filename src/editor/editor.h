@@ -24,6 +24,7 @@ struct EditorState {
   uint8_t SeparatorBuffer[1];          // the separator entry, one character
   uint8_t ColorBuffer[2];              // ReadColorCode digits
   HostFailure RefusedOpen;             // why an existing file could not be opened for writing
+  bool Refused;                        // the entry row says why a name was refused, until the next command
 };
 
 // The one editor state of the program.

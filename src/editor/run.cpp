@@ -54,13 +54,27 @@ void EnterText(const MenuItem& item) {
   WriteEntryPrompt(item);
   uint8_t* text = Editor.LineBuffer;
   size_t length = ReadLine(static_cast<int>(item.Capacity), text);
+  const char* refusal = nullptr;
   if (length > 0) {
     if (item.Kind == ItemKind::Path && text[length - 1] != '\\') text[length++] = '\\';
     UpperCaseText(text, length);
+    // The list's name must be one the board can show: never a device's
+    // (its last part, as musterly looks at it).
+    DosError error = DosOk;
+    size_t last = length;
+    while (last > 0 && text[last - 1] != '\\' && text[last - 1] != '/') --last;
+    const char* name = reinterpret_cast<const char*>(text) + last;
+    if (item.Kind == ItemKind::Name) refusal = UnfitFileName(name, length - last, error);
     // A path as long as its field loses the appended backslash here.
-    StoreField(Editor.Settings, item, text, length);
+    if (refusal == nullptr) StoreField(Editor.Settings, item, text, length);
   }
   ClearInputRow();
+  if (refusal != nullptr) {
+    SetForeground(12);
+    PutText(refusal);
+    SetForeground(15);
+    Editor.Refused = true;
+  }
   MoveCursor(ValueColumn(item), item.Row);
   BlankField(static_cast<int>(item.Capacity));
   WriteItemValue(item, Editor.Settings, true);
@@ -91,6 +105,8 @@ void FlipSwitch(const MenuItem& item) {
 void RunCommand(uint8_t letter) {
   const MenuItem* item = FindMenuItem(letter);
   if (item == nullptr) return;
+  if (Editor.Refused) ClearInputRow();
+  Editor.Refused = false;
   switch (item->Kind) {
     case ItemKind::Path:
     case ItemKind::Name: EnterText(*item); break;

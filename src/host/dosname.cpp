@@ -174,8 +174,13 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
     }
     size_t end = at;
     while (end < dosLength && !IsSeparator(dosName[end])) ++end;
-    const char* name = dosName + at;
-    size_t nameLength = end - at;
+    // The component as the host spells names (on Windows, its code page 437 letters in UTF-8).
+    char spelled[256];
+    size_t nameLength = 0;
+    if (!SysDosNameToHost(dosName + at, end - at, spelled, sizeof spelled, nameLength)) {
+      return FailAt(lookup, DosPathNotFound, hostPath, length, dosName + at, end - at, "the name is too long");
+    }
+    const char* name = spelled;
     bool last = true;
     for (size_t k = end; k < dosLength; ++k) {
       if (!IsSeparator(dosName[k])) {

@@ -2,6 +2,7 @@
 // colon, blanks, then the host folder to the end of the line ("C: C:\dosbox\c",
 // "C: /home/bbs/dosbox"); blank lines and lines that begin with ';' are
 // comments. Read through the host's own file calls on every system.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,9 @@ namespace {
 char DriveMapText[DriveMapCapacity];
 // The last failure as it was before the mapping file was read.
 HostFailure SavedFailure;
+// The file's text as host paths spell text (UTF-8 where the host's names are
+// text): each byte of the file at most three bytes here.
+char DecodedText[3 * DriveMapCapacity];
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -43,11 +47,100 @@ bool StoreFolder(MappedDrive& mapped, const char* folder, size_t length) {
   return true;
 }
 
+// Appends the code point as UTF-8.
+void PutUtf8(char* out, size_t& at, uint32_t point) {
+  if (point < 0x80) {
+    out[at++] = static_cast<char>(point);
+    return;
+  }
+  const int tail = point < 0x800 ? 1 : point < 0x10000 ? 2 : 3;
+  static constexpr uint8_t Leads[] = {0, 0xC0, 0xE0, 0xF0};
+  out[at++] = static_cast<char>(Leads[tail] | (point >> (6 * tail)));
+  for (int i = tail - 1; i >= 0; --i) out[at++] = static_cast<char>(0x80 | ((point >> (6 * i)) & 0x3F));
+}
+
+// UTF-16 after its byte order mark (bigEndian: FE FF) as UTF-8 into
+// DecodedText; false with the line of the first unit that is no text.
+bool DecodeUtf16(const char* text, size_t length, bool bigEndian, size_t& decoded, int& line) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  const auto unit = [&](size_t at) {
+    return static_cast<uint32_t>(bigEndian ? bytes[at] << 8 | bytes[at + 1] : bytes[at + 1] << 8 | bytes[at]);
+  };
+  decoded = 0;
+  line = 1;
+  for (size_t at = 2; at < length; at += 2) {
+    if (at + 1 >= length) return false;
+    uint32_t point = unit(at);
+    if (point >= 0xDC00 && point < 0xE000) return false;
+    if (point >= 0xD800 && point < 0xDC00) {
+      if (at + 3 >= length) return false;
+      const uint32_t low = unit(at + 2);
+      if (low < 0xDC00 || low >= 0xE000) return false;
+      point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+      at += 2;
+    }
+    if (point == '\n') ++line;
+    PutUtf8(DecodedText, decoded, point);
+  }
+  return true;
+}
+
+// True when the bytes are UTF-8 text: no overlong form, no surrogate, nothing past U+10FFFF.
+bool IsUtf8(const char* text, size_t length) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  size_t at = 0;
+  while (at < length) {
+    const uint8_t lead = bytes[at];
+    size_t tail = 0;
+    uint8_t low = 0x80;  // the range of the byte after the lead
+    uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      tail = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      tail = 2;
+      low = lead == 0xE0 ? 0xA0 : 0x80;
+      high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      tail = 3;
+      low = lead == 0xF0 ? 0x90 : 0x80;
+      high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (length - at <= tail) return false;
+    for (size_t i = 1; i <= tail; ++i) {
+      const uint8_t next = bytes[at + i];
+      if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return false;
+    }
+    at += tail + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 DriveMapping ParseDriveMapping(const char* text, size_t length, char drive, MappedDrive& mapped) {
   mapped.Line = 0;
   mapped.Folder[0] = '\0';
+  // Notepad's encodings: "Unicode" (UTF-16 with its byte order mark, either
+  // order) read as the text it is; "ANSI" (text that is no UTF-8) in the
+  // system's ANSI code page where the system's names are text.
+  const bool little = length >= 2 && std::memcmp(text, "\xFF\xFE", 2) == 0;
+  if (little || (length >= 2 && std::memcmp(text, "\xFE\xFF", 2) == 0)) {
+    int line = 0;
+    size_t decoded = 0;
+    if (!DecodeUtf16(text, length, !little, decoded, line)) {
+      return FailLine(mapped, line, "is not UTF-16 text, though the file begins as UTF-16 does");
+    }
+    text = DecodedText;
+    length = decoded;
+  } else if (!IsUtf8(text, length)) {
+    size_t decoded = 0;
+    if (SysAnsiToUtf8(text, length, DecodedText, sizeof DecodedText, decoded)) {
+      text = DecodedText;
+      length = decoded;
+    }
+  }
   // A byte order mark an editor put in front of the first line.
   size_t at = length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
   int line = 0;

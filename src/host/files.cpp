@@ -17,8 +17,11 @@ const char* KindWords(EntryKind kind) {
   }
 }
 
+// Something other than a file where one is named: no matter of permissions.
 IoResult NotAFile(const HostFile& file, EntryKind kind) {
-  return RecordFileFailure(file, DosAccessDenied, "%s is in the file's place", KindWords(kind));
+  const IoResult result = RecordFileFailure(file, DosAccessDenied, "%s is in the file's place", KindWords(kind));
+  HintFailure("correct the name, or move what stands there away");
+  return result;
 }
 
 // Opens without waiting (a FIFO would wait for a writer) and keeps the file

@@ -219,9 +219,18 @@ IoResult IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& ident
 // as written. A drive letter X: is the folder its line in the mapping file
 // MUSTERLY.DRV names (in the working folder, on every system); without one, on
 // POSIX the link or folder named x: or X: in the working folder, else the
-// root; on Windows the drive X: itself. On Windows host paths are UTF-8, so a
-// DOS name's bytes beyond ASCII must be UTF-8 too.
+// root; on Windows the drive X: itself. A DOS name's bytes beyond ASCII are
+// code page 437, as DOS wrote them: on Windows, whose host paths are UTF-8,
+// each is the letter it shows; elsewhere the bytes are looked up as they stand.
 IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity]);
+
+// Why a file name (the last part of a DOS name, as typed) can name no file
+// a board could show: the name of a device of DOS or Windows (CON, PRN, AUX,
+// NUL, CLOCK$, CONIN$, CONOUT$, COM1 to COM9, LPT1 to LPT9) in any case and
+// with any ending (NUL.MSG), DosAccessDenied; or a colon in it, which Windows
+// takes for a stream of another file, DosPathNotFound. The reason (valid
+// until the next call), or nullptr and DosOk when it can be a file's name.
+const char* UnfitFileName(const char* name, size_t length, DosError& error);
 
 // What the system keeps of an open file or folder (a descriptor, a handle):
 // opaque to everything above the host's platform folder, which alone reads it.
@@ -398,6 +407,8 @@ struct ReplaceFile {
   // What the finished file takes over from the old one (its permissions,
   // owner and group, or its attributes): the platform's own, opaque here.
   alignas(8) unsigned char Marks[16] = {};
+  FileIdentity OldIdentity = {};  // the old file as the replacement began
+  bool OldKnown = false;          // there was one, and OldIdentity tells it
   size_t Count = 0;       // bytes waiting in Data
   int64_t Written = 0;    // bytes already in the file
   alignas(4096) uint8_t Data[1 << 16];  // page-aligned, as the read buffer
@@ -431,7 +442,9 @@ inline uint8_t* ReplaceRoomEnd(ReplaceFile& file) { return file.Data + sizeof fi
 // rename ends the run with the old target in place; once renamed, the outcome
 // is settled. On Windows the rename is written through to the disk, and a
 // target another program holds open (Windows replaces no open file, even
-// one shared for deleting) is a sharing violation (32), the old file kept whole.
+// one shared for deleting) is waited for within LockWaitLimit (another run
+// renaming its own list over it holds it for a moment), then a sharing
+// violation (32), the old file kept whole.
 IoResult CommitReplace(ReplaceFile& file);
 // Removes the temporary file; safe to call twice and from EndProgram.
 void AbandonReplace(ReplaceFile& file);

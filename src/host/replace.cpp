@@ -48,11 +48,17 @@ IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t input
   if (!SysLookAtPath(file.File.Path, true, facts, error)) {
     return RecordFileFailure(file.File, DosErrorOf(error, true), "telling whether it exists: %s", ReasonOf(error));
   }
+  file.OldKnown = facts.Kind != EntryKind::None && facts.Identified;
+  file.OldIdentity = facts.Identity;
   if (facts.Kind == EntryKind::None) {
     SysKeepMarks(nullptr, file.Marks);
     return IoOk;
   }
-  if (facts.Kind != EntryKind::Regular) return RecordFileFailure(file.File, DosAccessDenied, "not a regular file");
+  if (facts.Kind != EntryKind::Regular) {
+    const IoResult failure = RecordFileFailure(file.File, DosAccessDenied, "not a regular file");
+    HintFailure("give the list another name (B in musterly-config), or move what stands there away");
+    return failure;
+  }
   if (facts.ReadOnly) {
     const IoResult failure = RecordFileFailure(file.File, DosAccessDenied, "%s", ReadOnlyReason);
     HintFailure("%s so musterly may replace it", MakeWritableHint);
@@ -70,10 +76,63 @@ IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t input
   const IoResult map = IdentifyDriveMap(mapped, driveMap);
   if (Failed(map)) return map;
   if (input || (mapped && SameFile(driveMap, facts.Identity))) {
-    return RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
+    const IoResult failure =
+        RecordFileFailure(file.File, DosAccessDenied, "the list would replace one of the files it is made from");
+    HintFailure("give the list a name of its own (B in musterly-config), or correct the board's paths");
+    return failure;
   }
   SysKeepMarks(&facts, file.Marks);
   return IoOk;
+}
+
+// A list's name must be one a board can show: never a device's, never with a colon.
+IoResult CheckName(const HostFile& file, const char* dosName, size_t dosLength) {
+  const size_t end = CutDosName(dosName, dosLength);
+  size_t start = end;
+  while (start > 0 && dosName[start - 1] != '\\' && dosName[start - 1] != '/') --start;
+  DosError error = DosOk;
+  const char* reason = UnfitFileName(dosName + start, end - start, error);
+  if (reason == nullptr) return IoOk;
+  const IoResult failure = RecordFileFailure(file, error, "%s", reason);
+  HintFailure("give the list another name (B in musterly-config)");
+  return failure;
+}
+
+// True when the target is no longer the file it was as the replacement
+// began: another run has just put its own list there.
+bool TargetReplaced(const ReplaceFile& file) {
+  EntryFacts facts;
+  SysError error;
+  if (!SysLookAtPath(file.File.Path, true, facts, error) || facts.Kind == EntryKind::None || !facts.Identified) {
+    return false;
+  }
+  return !file.OldKnown || !SameFile(facts.Identity, file.OldIdentity);
+}
+
+// The rename over the old file. Where an open file cannot be replaced, a
+// rename refused while nothing but a holder keeps it (another run renaming
+// its own list over it or looking at it, a reader) is tried again within
+// the host's wait; held tells whether a hold, or another run's new list, was
+// seen, so that the refusal is never blamed on permissions then.
+bool RenameOver(ReplaceFile& file, SysError& error, bool& held) {
+  const int64_t start = MonotonicNanoseconds() / 1000000;
+  held = false;
+  for (;;) {
+    if (SysRenameOver(file.Folder, file.FolderPath, file.TempName, file.TargetName, error)) return true;
+    if (!OpenFilesBlockReplacing) return false;
+    // A refusal (not a rename the file system lacks) or the system's sharing violation.
+    const bool refused = DosErrorOf(error, true) == DosSharingViolation ||
+                         (IsKind(error, SysErrorKind::Denied) && !IsKind(error, SysErrorKind::NoLinks));
+    if (!refused) return false;
+    const TargetHold hold = SysLookForHold(file.File.Path);
+    if (hold == TargetHold::Refused) return false;
+    held = held || hold == TargetHold::Held || TargetReplaced(file);
+    if (MonotonicNanoseconds() / 1000000 - start >= LockWaitLimit) return false;
+    SysReleaseSignals();
+    SysPause();
+    EndIfSignalNoted();
+    SysHoldSignals();
+  }
 }
 
 // Creates the new file, marked live from its first moment: unnamed where the
@@ -139,6 +198,7 @@ IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, 
   file.Written = 0;
   NameFile(file.File, dosName, dosLength);
   IoResult result = MapDosName(dosName, dosLength, true, file.File.Path);
+  if (!Failed(result)) result = CheckName(file.File, dosName, dosLength);
   if (!Failed(result)) result = FollowTarget(file.File);
   if (!Failed(result)) result = CheckTarget(file, inputs, inputCount);
   if (Failed(result)) return result;
@@ -193,18 +253,23 @@ IoResult CommitReplace(ReplaceFile& file) {
     EndIfSignalNoted();
     SysHoldSignals();
   }
-  const bool renamed = SysRenameOver(file.Folder, file.FolderPath, file.TempName, file.TargetName, error);
+  bool held = false;
+  const bool renamed = RenameOver(file, error, held);
   if (renamed) {
     file.Named = false;
     SetOutcomeSettled(true);
     if (ActiveReplace == &file) ActiveReplace = nullptr;
     RemoveExitStep(AbandonActiveReplace);
+    // The new list is in place: the second handle goes at once, so no other
+    // run's rename finds it held.
+    SysError ignored;
+    if (file.Hold.Open) SysClose(file.Hold, ignored);
   }
   SysReleaseSignals();
   if (!renamed) {
     // Windows replaces no file another program holds open: that program's
     // hold, not a permission.
-    if (SysHeldOpen(file.File.Path)) {
+    if (held) {
       return RecordFileFailure(file.File, DosSharingViolation,
                                "another program holds the old file open; it is kept whole");
     }

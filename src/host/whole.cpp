@@ -117,8 +117,11 @@ IoResult CreateWholeFile(const char* dosName, size_t dosLength, const void* data
   EntryFacts facts;
   SysError error;
   if (SysLookAtPath(file.Path, false, facts, error) && facts.Kind != EntryKind::None) {
+    // None is a matter of permissions: each hint says what would lift it.
     if (facts.Kind == EntryKind::Regular && facts.ReadOnly) {
-      return AtPlace(RecordFileFailure(file, DosAccessDenied, "%s", ReadOnlyReason), createPlace);
+      const IoResult failure = RecordFileFailure(file, DosAccessDenied, "%s", ReadOnlyReason);
+      HintFailure("%s, or let it be", MakeWritableHint);
+      return AtPlace(failure, createPlace);
     }
     // A file its caller could not open for writing on a disk that takes no
     // writes says so: not that it exists, but where it lies.
@@ -130,8 +133,10 @@ IoResult CreateWholeFile(const char* dosName, size_t dosLength, const void* data
       return AtPlace(failure, createPlace);
     }
     if (probe.Open) SysClose(probe, error);
-    return AtPlace(RecordFileFailure(file, DosAccessDenied, "a file of this name exists already; it is left as it is"),
-                   createPlace);
+    const IoResult failure =
+        RecordFileFailure(file, DosAccessDenied, "a file of this name exists already; it is left as it is");
+    HintFailure("move it away to have it made anew, or let it be");
+    return AtPlace(failure, createPlace);
   }
   char name[TempNameCapacity];
   if (!SplitPath(file.Path, Pending.FolderPath, name)) {

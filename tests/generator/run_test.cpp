@@ -366,7 +366,9 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
       {"close fails", CallClose, EIO, 0, 101, "Runtime error 101" + finished},
       {"link: disk full", CallName, ENOSPC, 0, 101, "Runtime error 101" + finished},
       {"link refused", CallName, EPERM, 0, 5, "Runtime error 005" + finished},
-      {"rename refused", CallRename, EACCES, 0, 5, "Runtime error 005" + finished},
+      // EPERM: a refusal no holder explains (Windows tries a rename refused
+      // with an access denial again while the list may be held for a moment).
+      {"rename refused", CallRename, EPERM, 0, 5, "Runtime error 005" + finished},
       {"rename: disk full", CallRename, ENOSPC, 0, 101, "Runtime error 101" + finished},
       {"SIGTERM once the temporary is named: before the rename", CallName, 0, SignalTerminate, 143, ""},
       {"SIGTERM during the rename: after it", CallRename, 0, SignalTerminate, 0, ""},
@@ -376,7 +378,7 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
        false, true},
       {"a dead run's temporary cannot be removed", CallRemoveDead, EIO, 0, 0, "", false, false, true},
       {"its own temporary cannot be removed after a refused rename", CallRemoveOwn, EIO, 0, 5,
-       "Runtime error 005" + finished, false, false, false, CallRename, EACCES},
+       "Runtime error 005" + finished, false, false, false, CallRename, EPERM},
   };
   for (int signal : EndingSignals) {
     cases.push_back({"SIG" + SignalName(signal) + " during a write", CallWrite, EINTR, signal,

@@ -30,6 +30,17 @@ int Map(const std::string& dosName, std::string& hostPath) {
   return result.Error;
 }
 
+// The text in UTF-16 with its byte order mark, in either byte order.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t unit : u"\uFEFF" + text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
 }  // namespace
 
 TEST(DriveMapping, ReadsOneLinePerDriveAndRefusesALineThatIsNone) {
@@ -54,6 +65,16 @@ TEST(DriveMapping, ReadsOneLinePerDriveAndRefusesALineThatIsNone) {
       {"not a letter", "1: /board\n", 'c', DriveMapping::Failed, "is not a drive mapping", 1},
       {"a drive twice", "C: /a\nc: /b\n", 'c', DriveMapping::Failed, "maps drive C: a second time (line 1 did)", 2},
       {"a zero byte", std::string("C: /a\0b\n", 8), 'c', DriveMapping::Failed, "holds a zero byte", 1},
+      // Notepad's "Unicode" and "Unicode big endian": read as the same text.
+      {"UTF-16, little-endian", Utf16(u"; the board\r\nC: /board/Zo\u00EB\r\n", false), 'c', DriveMapping::Mapped,
+       "/board/Zo\xC3\xAB", 2},
+      {"UTF-16, big-endian, a letter beyond the first plane",
+       Utf16(u"D: /a\r\nC: /board/\U0001D11E \u2591\r\n", true), 'c', DriveMapping::Mapped,
+       "/board/\xF0\x9D\x84\x9E \xE2\x96\x91", 2},
+      {"UTF-16 with half a surrogate pair", Utf16(u"C: /a\r\nD: /b\xD834\r\n", false), 'c', DriveMapping::Failed,
+       "is not UTF-16 text", 2},
+      {"UTF-16 cut in the middle of a character", Utf16(u"C: /a\r\n", true) + std::string(1, '\0'), 'c',
+       DriveMapping::Failed, "is not UTF-16 text", 2},
       // An editor of the old Macs ends lines with CR alone: a comment ends there too.
       {"CR line ends after a comment", "; the board's drives\rC: /board/c\r", 'c', DriveMapping::Mapped, "/board/c", 2},
       {"CR line ends, a line at fault", "C: /board/c\rD:/board/d\r", 'c', DriveMapping::Failed,

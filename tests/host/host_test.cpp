@@ -193,6 +193,61 @@ TEST(ReplaceFile, AnEarlyEndLeavesTheOldFileAndNoTemporary) {
   fs::permissions("LIST.MSG", fs::perms::owner_write, fs::perm_options::add);
 }
 
+// A name DOS or Windows keeps for a device (in any case, with any ending)
+// or one with a colon can hold no list the board could show: refused before
+// anything is made, with a reason that says so and no word of permissions.
+TEST(ReplaceFile, ANameThatCanBeNoFileIsRefusedAndSaysWhy) {
+  ScratchFolder scratch;
+  fs::create_directory("TEXT");
+  const struct {
+    const char* Name;
+    int Error;
+    const char* Reason;  // a piece of it
+  } cases[] = {
+      {"TEXT\\CON", DosAccessDenied, "CON is the name of a device"},
+      {"TEXT\\nul.msg", DosAccessDenied, "NUL is the name of a device"},
+      {"TEXT\\Com1", DosAccessDenied, "COM1 is the name of a device"},
+      {"TEXT\\AUX.", DosAccessDenied, "AUX is the name of a device"},
+      {"TEXT\\LPT1.TXT", DosAccessDenied, "LPT1 is the name of a device"},
+      {"TEXT\\PRN .MSG", DosAccessDenied, "PRN is the name of a device"},
+      {"TEXT\\CONIN$", DosAccessDenied, "CONIN$ is the name of a device"},
+      {"TEXT\\clock$", DosAccessDenied, "CLOCK$ is the name of a device"},
+      {"TEXT\\A:B", DosPathNotFound, "has no colon"},
+      {"TEXT\\CONSOLE.MSG", DosOk, ""},
+      {"TEXT\\COM10", DosOk, ""},
+      {"TEXT\\NULL", DosOk, ""},
+      {"TEXT\\LPT", DosOk, ""},
+  };
+  static ReplaceFile file;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearFailure();
+    EXPECT_EQ(BeginReplace(c.Name, std::strlen(c.Name), file).Error, c.Error);
+    AbandonReplace(file);
+    if (c.Error != DosOk) {
+      EXPECT_NE(std::string(LastFailure.Reason).find(c.Reason), std::string::npos) << LastFailure.Reason;
+      EXPECT_EQ(std::string(LastFailure.Hint).find("permission"), std::string::npos) << LastFailure.Hint;
+    }
+    EXPECT_TRUE(fs::is_empty("TEXT"));
+  }
+}
+
+// The list may not be one of its inputs: said as such, with a hint that fits.
+TEST(ReplaceFile, AListThatWouldReplaceAnInputIsNoMatterOfPermissions) {
+  ScratchFolder scratch;
+  WriteFileBytes("USERS.DAT", "the users");
+  FileIdentity input;
+  bool found = false;
+  ASSERT_EQ(IdentifyFile("USERS.DAT", 9, input, found), DosOk);
+  ASSERT_TRUE(found);
+  static ReplaceFile file;
+  EXPECT_EQ(BeginReplace("users.dat", 9, file, &input, 1), DosAccessDenied);
+  AbandonReplace(file);
+  EXPECT_STREQ(LastFailure.Reason, "the list would replace one of the files it is made from");
+  EXPECT_EQ(std::string(LastFailure.Hint).find("permission"), std::string::npos) << LastFailure.Hint;
+  EXPECT_EQ(ReadFileBytes("USERS.DAT"), "the users");
+}
+
 TEST(RuntimeError, ReportIsThreeDigitsAndTwoHexGroups) {
   char text[40];
   size_t length = FormatRuntimeError(2, 0x00010ABC, text);

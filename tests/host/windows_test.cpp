@@ -1,13 +1,16 @@
 // What only the host's Windows back end does: a list another program holds
-// open, the sweep of dead temporaries told by their open, a new file that
-// never replaces one, Windows' own error numbers for a failed open, and DOS
-// names looked up as Windows finds names.
+// open (for good, or for a moment), the sweep of dead temporaries told by
+// their open, a new file that never replaces one, Windows' own error numbers
+// for a failed open, DOS names looked up as Windows finds names (their code
+// page 437 letters as Unicode), MUSTERLY.DRV in the ANSI code page, long
+// paths in the system's long form, and the manifest each program carries.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -46,6 +49,9 @@ TEST(WindowsHost, AListAnotherProgramHoldsOpenIsASharingViolationAndStaysWhole) 
       {"held sharing deletion too", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, DosSharingViolation},
       {"held by nobody", 0, DosOk},
   };
+  // The commit waits for a holder within the host's limit: a short one here.
+  const int limit = LockWaitLimit;
+  LockWaitLimit = 200;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     WriteFileBytes("LIST.MSG", "the old list\r\n");
@@ -57,6 +63,45 @@ TEST(WindowsHost, AListAnotherProgramHoldsOpenIsASharingViolationAndStaysWhole) 
     AbandonReplace(List);
     if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
     EXPECT_EQ(ReadFileBytes("LIST.MSG"), c.Error == DosOk ? "the new list\r\n" : "the old list\r\n");
+    EXPECT_EQ(FilesHere(), std::set<std::string>{"LIST.MSG"});
+  }
+  LockWaitLimit = limit;
+}
+
+// Closes the handle it is given after a fifth of a second.
+DWORD WINAPI LetGoSoon(void* handle) {
+  Sleep(200);
+  CloseHandle(static_cast<HANDLE>(handle));
+  return 0;
+}
+
+// Another run renaming its own list over the old one holds it for a moment,
+// as may a program that reads it: the commit waits within the host's limit
+// and then replaces the list, never blaming the folder's permissions.
+TEST(WindowsHost, AListHeldForAMomentIsReplacedOnceLetGo) {
+  ScratchFolder scratch;
+  const struct {
+    const char* Name;
+    DWORD Share;
+  } cases[] = {
+      {"held sharing everything, as a run renaming its new list",
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+      {"held sharing reading only", FILE_SHARE_READ},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes("LIST.MSG", "the old list\r\n");
+    ASSERT_EQ(BeginReplace("LIST.MSG", 8, List), DosOk);
+    ASSERT_EQ(AppendReplace(List, "the new list\r\n", 14), DosOk);
+    const HANDLE other = HoldOpen("LIST.MSG", c.Share);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const HANDLE letGo = CreateThread(nullptr, 0, LetGoSoon, other, 0, nullptr);
+    ASSERT_NE(letGo, nullptr);
+    EXPECT_EQ(CommitReplace(List), DosOk) << LastFailure.Reason << "; " << LastFailure.Hint;
+    WaitForSingleObject(letGo, INFINITE);
+    CloseHandle(letGo);
+    AbandonReplace(List);
+    EXPECT_EQ(ReadFileBytes("LIST.MSG"), "the new list\r\n");
     EXPECT_EQ(FilesHere(), std::set<std::string>{"LIST.MSG"});
   }
 }
@@ -253,6 +298,118 @@ TEST(WindowsHost, ALookupThatFailsSaysWhyNeverNoSuchFile) {
     ClearFault();
     EXPECT_EQ(std::string(LastFailure.Reason), FaultReason(c.Errno));
   }
+}
+
+// The folder of this test program, where the programs built here lie too.
+std::wstring ProgramFolder() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return L"";
+  std::wstring folder(path, length);
+  return folder.substr(0, folder.rfind(L'\\') + 1);
+}
+
+// The file at a path given in UTF-16, created with its folders.
+void WriteWide(const std::wstring& path, const std::string& bytes) {
+  const std::filesystem::path p(path);
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every program tells Windows, in the manifest it carries, that it was made
+// for Windows 10 and 11, takes paths past 260 characters, runs with UTF-8 as
+// its code page (its command line included) and with the user's own rights.
+TEST(WindowsPrograms, EachCarriesItsApplicationManifest) {
+  for (const wchar_t* program : {L"musterly.exe", L"musterly-config.exe", L"musterly-view.exe", L"musterly-sample.exe"}) {
+    SCOPED_TRACE(std::filesystem::path(program).string());
+    const HMODULE module = LoadLibraryExW((ProgramFolder() + program).c_str(), nullptr,
+                                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    // Resource 1 of type 24 (RT_MANIFEST): the one read as the program starts.
+    const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr);
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    ASSERT_NE(bytes, nullptr);
+    const std::string manifest(bytes, SizeofResource(module, found));
+    for (const char* setting : {
+             "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+             "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>",
+             "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>",
+             "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+         }) {
+      EXPECT_NE(manifest.find(setting), std::string::npos) << setting;
+    }
+    FreeLibrary(module);
+  }
+}
+
+// A path at or past the old limit of 260 characters goes to the system in
+// its long form, which a stock Windows 10 takes without long paths switched
+// on; a shorter one as it stands.
+TEST(WindowsHost, APathPastTheOldLimitTakesTheLongForm) {
+  ScratchFolder scratch;
+  std::string deep;
+  while (deep.size() < 300) deep += std::string(40, 'd') + "\\";
+  const std::wstring here = std::filesystem::current_path().wstring();
+  const struct {
+    std::string Path;
+    std::wstring Wide;
+  } cases[] = {
+      {"TEXT\\LIST.MSG", L"TEXT\\LIST.MSG"},
+      {"C:\\BBS\\LIST.MSG", L"C:\\BBS\\LIST.MSG"},
+      {deep + "LIST.MSG", L"\\\\?\\" + here + L"\\" + std::filesystem::path(deep + "LIST.MSG").wstring()},
+      {deep + "x\\.\\..\\LIST.MSG", L"\\\\?\\" + here + L"\\" + std::filesystem::path(deep + "LIST.MSG").wstring()},
+      {"\\\\server\\share\\" + deep,
+       L"\\\\?\\UNC\\server\\share\\" + std::filesystem::path(deep).wstring()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    wchar_t wide[WidePathCapacity];
+    ASSERT_TRUE(ToWide(c.Path.c_str(), wide));
+    EXPECT_TRUE(std::wstring(wide) == c.Wide) << std::filesystem::path(wide).string();
+  }
+}
+
+// A DOS name's bytes are code page 437, as the board's DOS wrote them: each
+// letter beyond ASCII is found as the Unicode letter it shows.
+TEST(WindowsHost, CodePage437LettersInDosNamesAreTheirUnicodeLetters) {
+  ScratchFolder scratch;
+  WriteWide(L"T\u00E9XT\\LIST.MSG", "x");
+  WriteWide(L"\u00C4\u00D6\u00DC \u2591\u00E7\\\u00DF.DAT", "x");
+  const struct {
+    std::string DosName;
+    bool ForCreate;
+    std::string HostPath;  // UTF-8
+  } cases[] = {
+      {"T\x82XT\\LIST.MSG", false, "T\xC3\xA9XT\\LIST.MSG"},
+      {"t\x82xt\\list.msg", false, "T\xC3\xA9XT\\LIST.MSG"},
+      {"\x8E\x99\x9A \xB0\x87\\\xE1.DAT", false, "\xC3\x84\xC3\x96\xC3\x9C \xE2\x96\x91\xC3\xA7\\\xC3\x9F.DAT"},
+      {"T\x82XT\\N\x82W.MSG", true, "T\xC3\xA9XT\\N\xC3\xA9W.MSG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.HostPath);
+    std::string hostPath;
+    EXPECT_EQ(Map(c.DosName, c.ForCreate, hostPath), DosOk) << LastFailure.Reason;
+    EXPECT_EQ(hostPath, c.HostPath);
+  }
+}
+
+// A MUSTERLY.DRV that Notepad saved as "ANSI" (not UTF-8) is read in the
+// system's ANSI code page: its folder is the one the sysop typed.
+TEST(WindowsHost, ADriveMappingSavedInTheAnsiCodePageNamesItsFolder) {
+  ScratchFolder scratch;
+  const std::wstring folder = L"Zo\u00EB M\u00FCller";
+  WriteWide(folder + L"\\TELEGARD\\CONFIG.TG", "x");
+  // This test program carries no manifest: its code page is the system's.
+  char ansi[64];
+  const int length = WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
+  ASSERT_GT(length, 0);
+  if (GetACP() == CP_UTF8) GTEST_SKIP() << "the system's ANSI code page is UTF-8";
+  WriteFileBytes("MUSTERLY.DRV", "; the board\r\nC: " + std::string(ansi) + "\r\n");
+  std::string hostPath;
+  EXPECT_EQ(Map("C:\\TELEGARD\\CONFIG.TG", false, hostPath), DosOk) << LastFailure.Reason;
+  EXPECT_EQ(hostPath, "Zo\xC3\xAB M\xC3\xBCller\\TELEGARD\\CONFIG.TG");
 }
 
 }  // namespace

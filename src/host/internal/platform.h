@@ -132,8 +132,11 @@ bool SysPublish(const SystemHandle& folder, const char* folderPath, const char* 
 extern const bool SysRenamesOverOpenFiles;
 bool SysRenameOver(const SystemHandle& folder, const char* folderPath, const char* from, const char* to,
                    SysError& error);
-// True when another program holds the file open so that it cannot be replaced.
-bool SysHeldOpen(const char* path);
+// Whether the file could be replaced now: another program holds it open so
+// that it cannot be (Held), nothing keeps it (Free), or the caller may not
+// remove it (Refused: its permissions or its folder's).
+enum class TargetHold { Free, Held, Refused };
+TargetHold SysLookForHold(const char* path);
 // Removes this run's own file of that name in the folder.
 void SysRemoveOwn(const SystemHandle& folder, const char* folderPath, const char* name);
 // Removes the file of that name when it is the caller's and dead: a regular
@@ -172,6 +175,16 @@ void SysReleaseSignals();
 // going on after an interrupted write unless a signal is noted and
 // giveUpOnSignal is set. A stream that takes nothing more ends the write.
 void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSignal);
+// Text in the system's ANSI code page (what Windows' editors save as
+// "ANSI") as UTF-8 into out (capacity bytes); false where the system's names
+// are bytes and no code page stands between (the text stays as it is), or
+// the text does not fit.
+bool SysAnsiToUtf8(const char* text, size_t length, char* out, size_t capacity, size_t& outLength);
+// A component of a DOS name (code page 437 bytes, as DOS wrote them) as the
+// host spells names: on Windows each byte beyond ASCII is the letter it
+// shows, in UTF-8; where names are bytes, the bytes as they stand. False
+// when it does not fit capacity bytes (a zero byte ends it).
+bool SysDosNameToHost(const char* name, size_t length, char* out, size_t capacity, size_t& outLength);
 // Fills bytes with random ones (for temporary names: unpredictable, not secret).
 void FillRandom(uint8_t* bytes, size_t count);
 // Delivers the signal an injected fault was armed with, as the system

@@ -95,3 +95,14 @@ void ReadLinkText(const char* path, char (&target)[HostPathCapacity]) {
 void CurrentFolder(char (&folder)[HostPathCapacity]) {
   if (Sys.WorkingFolder(folder, sizeof folder) == nullptr) std::memcpy(folder, ".", 2);
 }
+
+// A POSIX name is its bytes: no code page stands between a file and a name.
+bool SysAnsiToUtf8(const char*, size_t, char*, size_t, size_t&) { return false; }
+
+bool SysDosNameToHost(const char* name, size_t length, char* out, size_t capacity, size_t& outLength) {
+  if (length >= capacity) return false;
+  std::memcpy(out, name, length);
+  out[length] = '\0';
+  outLength = length;
+  return true;
+}

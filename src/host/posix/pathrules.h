@@ -14,6 +14,8 @@ constexpr bool OpenRefusesFolders = false;
 constexpr bool EventsOnlyNoted = false;
 // A file is published by a second name (a link): its temporary name is removed after.
 constexpr bool PublishKeepsTemp = true;
+// A file is renamed over whoever holds it open.
+constexpr bool OpenFilesBlockReplacing = false;
 // The DOS read-only attribute as this system has it, and what lifts it.
 constexpr char ReadOnlyReason[] = "read-only (no write permission bit is set)";
 constexpr char MakeWritableHint[] = "give it write permission (chmod u+w)";

@@ -171,7 +171,8 @@ bool SysRenameOver(const SystemHandle& folder, const char*, const char* from, co
 }
 
 // A POSIX system replaces a file whoever holds it open.
-bool SysHeldOpen(const char*) { return false; }
+// A file is renamed over whoever holds it open.
+TargetHold SysLookForHold(const char*) { return TargetHold::Free; }
 
 void SysRemoveOwn(const SystemHandle& folder, const char*, const char* name) {
   Sys.RemoveOwn(DescriptorOf(folder), name, 0);

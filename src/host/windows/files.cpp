@@ -2,6 +2,7 @@
 // reading, writing and deleting: open, look at, read, write, flush, size,
 // close and one try at a lock, each one call through the table.
 #include <cstring>
+#include <cwchar>
 
 #include "windowsfiles.h"
 
@@ -51,6 +52,32 @@ HANDLE HandleOf(const SystemHandle& handle) {
 void TakeHandle(SystemHandle& handle, HANDLE value) {
   StoreSlot(handle.Bytes, value);
   handle.Open = value != INVALID_HANDLE_VALUE;
+}
+
+bool ToWide(const char* path, wchar_t (&wide)[WidePathCapacity]) {
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, WidePathCapacity) <= 0) return false;
+  // The old limit: a folder's path may have 248 characters, a file's 259.
+  constexpr size_t OldLimit = MAX_PATH - 12;
+  const bool absolute = wide[0] != L'\0' && wide[1] == L':' && wide[2] == L'\\';
+  const bool share = wide[0] == L'\\' && wide[1] == L'\\';
+  if (share && (wide[2] == L'?' || wide[2] == L'.')) return true;  // a long form already, or a device
+  if ((absolute || share) && std::wcslen(wide) < OldLimit) return true;
+  // The long form is taken as it stands: made absolute and plain first
+  // (separators, "." and ".." as the system resolves them).
+  static wchar_t full[WidePathCapacity];
+  const DWORD length = GetFullPathNameW(wide, WidePathCapacity, full, nullptr);
+  if (length == 0 || length >= WidePathCapacity) return false;
+  if (length < OldLimit) return true;
+  const bool fullShare = full[0] == L'\\' && full[1] == L'\\';
+  if (fullShare && (full[2] == L'?' || full[2] == L'.')) return true;
+  if (!fullShare && !(full[1] == L':' && full[2] == L'\\')) return true;
+  const wchar_t* prefix = fullShare ? L"\\\\?\\UNC" : L"\\\\?\\";
+  const wchar_t* rest = fullShare ? full + 1 : full;
+  const size_t prefixLength = std::wcslen(prefix);
+  if (prefixLength + length + 1 > WidePathCapacity) return false;
+  std::wmemcpy(wide, prefix, prefixLength);
+  std::wmemcpy(wide + prefixLength, rest, std::wcslen(rest) + 1);
+  return true;
 }
 
 HANDLE OpenPath(decltype(WindowsCalls::Open) open, const char* path, DWORD access, DWORD share, DWORD disposition,

@@ -119,3 +119,41 @@ void CurrentFolder(char (&folder)[HostPathCapacity]) {
   const DWORD length = Sys.WorkingFolder(WidePathCapacity, wide);
   if (length == 0 || length >= WidePathCapacity || !FromWide(wide, folder, sizeof folder)) std::memcpy(folder, ".", 2);
 }
+
+bool SysAnsiToUtf8(const char* text, size_t length, char* out, size_t capacity, size_t& outLength) {
+  // The system's own ANSI code page: the program's may be UTF-8 (its manifest).
+  UINT codePage = 0;
+  if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                     reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)) == 0 ||
+      codePage == 0 || codePage == CP_UTF8 || length == 0 || length > 1 << 16) {
+    return false;
+  }
+  static wchar_t wide[1 << 16];
+  const int units = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), wide, 1 << 16);
+  if (units <= 0) return false;
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, out, static_cast<int>(capacity), nullptr, nullptr);
+  if (bytes <= 0) return false;
+  outLength = static_cast<size_t>(bytes);
+  return true;
+}
+
+bool SysDosNameToHost(const char* name, size_t length, char* out, size_t capacity, size_t& outLength) {
+  if (length >= capacity) return false;
+  size_t ascii = 0;
+  while (ascii < length && static_cast<unsigned char>(name[ascii]) < 0x80) ++ascii;
+  if (ascii == length) {
+    std::memcpy(out, name, length);
+    out[length] = '\0';
+    outLength = length;
+    return true;
+  }
+  // Windows' own code page 437, the DOS letters in Unicode.
+  wchar_t wide[256];
+  const int units = MultiByteToWideChar(437, 0, name, static_cast<int>(length), wide, 256);
+  if (units <= 0) return false;
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, out, static_cast<int>(capacity) - 1, nullptr, nullptr);
+  if (bytes <= 0) return false;
+  out[bytes] = '\0';
+  outLength = static_cast<size_t>(bytes);
+  return true;
+}

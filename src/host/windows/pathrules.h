@@ -13,6 +13,9 @@ constexpr bool OpenRefusesFolders = true;
 constexpr bool EventsOnlyNoted = true;
 // A file is published by renaming its temporary: no name is left behind.
 constexpr bool PublishKeepsTemp = false;
+// Windows replaces no file another program holds open, even for a moment:
+// a rename over one is tried again within the host's wait.
+constexpr bool OpenFilesBlockReplacing = true;
 // The DOS read-only attribute as this system has it, and what lifts it.
 constexpr char ReadOnlyReason[] = "read-only (the read-only attribute is set)";
 constexpr char MakeWritableHint[] = "clear its read-only attribute (attrib -r)";

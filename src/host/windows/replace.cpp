@@ -186,13 +186,15 @@ bool SysRenameOver(const SystemHandle&, const char* folderPath, const char* from
 // Windows refuses to replace a file another program holds open (without
 // sharing its deletion, and with it too unless the volume renames the POSIX
 // way): it will not open with no sharing at all.
-bool SysHeldOpen(const char* path) {
+TargetHold SysLookForHold(const char* path) {
   const HANDLE handle = OpenPath(Sys.OpenOther, path, DELETE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle != INVALID_HANDLE_VALUE) {
     Sys.Close(handle);
-    return false;
+    return TargetHold::Free;
   }
-  return GetLastError() == ERROR_SHARING_VIOLATION;
+  const DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION) return TargetHold::Held;
+  return error == ERROR_FILE_NOT_FOUND ? TargetHold::Free : TargetHold::Refused;
 }
 
 void SysRemoveOwn(const SystemHandle&, const char* folderPath, const char* name) {

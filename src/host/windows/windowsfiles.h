@@ -26,10 +26,12 @@
 // Room for a host path in UTF-16, terminating zero included.
 constexpr size_t WidePathCapacity = HostPathCapacity;
 
-// The UTF-8 text as UTF-16; false when it does not fit or is no UTF-8.
-inline bool ToWide(const char* text, wchar_t (&wide)[WidePathCapacity]) {
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, WidePathCapacity) > 0;
-}
+// A host path (UTF-8) as the UTF-16 name the W calls take; false when it
+// does not fit or is no UTF-8. A path whose full form reaches the old limit
+// (260 characters, 248 for a folder) is given in the system's long form,
+// \\?\C:\... or \\?\UNC\server\share\..., which Windows takes whether or not
+// long paths are switched on.
+bool ToWide(const char* path, wchar_t (&wide)[WidePathCapacity]);
 // The UTF-16 text as UTF-8 into capacity bytes; false when it does not fit.
 inline bool FromWide(const wchar_t* wide, char* text, size_t capacity) {
   const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, static_cast<int>(capacity), nullptr, nullptr);

@@ -299,7 +299,7 @@ void AbandonReplace(ReplaceFile& file) {
 }
 
 IoResult CommitReplaceHeld(ReplaceFile& file, HostFile& held) {
-  if (SysRenamesOverOpenFiles) {
+  if (!OpenFilesBlockReplacing) {
     const IoResult result = CommitReplace(file);
     CloseFile(held);
     return result;

@@ -127,9 +127,6 @@ bool SysPublish(const SystemHandle& folder, const char* folderPath, const char* 
                 SysError& error);
 // Renames from over to in the folder, written through; on Windows with the
 // new file's handle closed.
-// True where a file another handle holds open can be renamed over (POSIX);
-// Windows renames over no open file, even one shared for deleting.
-extern const bool SysRenamesOverOpenFiles;
 bool SysRenameOver(const SystemHandle& folder, const char* folderPath, const char* from, const char* to,
                    SysError& error);
 // Whether the file could be replaced now: another program holds it open so

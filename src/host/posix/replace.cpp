@@ -163,8 +163,6 @@ bool SysPublish(const SystemHandle& folder, const char*, const char* temp, const
   return Fail(error);
 }
 
-const bool SysRenamesOverOpenFiles = true;
-
 bool SysRenameOver(const SystemHandle& folder, const char*, const char* from, const char* to, SysError& error) {
   if (Sys.Rename(DescriptorOf(folder), from, DescriptorOf(folder), to) == 0) return true;
   return Fail(error);

@@ -174,8 +174,6 @@ bool SysPublish(const SystemHandle&, const char* folderPath, const char* temp, c
   return Fail(error);
 }
 
-const bool SysRenamesOverOpenFiles = false;
-
 bool SysRenameOver(const SystemHandle&, const char* folderPath, const char* from, const char* to, SysError& error) {
   // A console event noted before the rename ends the run with the old file in place.
   EndIfSignalNoted();

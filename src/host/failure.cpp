@@ -62,6 +62,55 @@ void AppendShown(char (&line)[FailureLineCapacity], const char* text) {
   AppendPrintable(line, sizeof line - 1, text, std::strlen(text));
 }
 
+// The length of the UTF-8 sequence of one printable letter at text (a code
+// point from U+00A0 on, shortest form, no surrogate), 0 when there is none.
+size_t LetterLength(const uint8_t* text) {
+  const uint8_t lead = text[0];
+  size_t length = 0;
+  uint32_t point = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    point = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    point = lead & 0x07;
+  } else {
+    return 0;
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if ((text[i] & 0xC0) != 0x80) return 0;
+    point = point << 6 | (text[i] & 0x3F);
+  }
+  const uint32_t least[] = {0, 0, 0xA0, 0x800, 0x10000};
+  if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+  // The line and paragraph separators and the byte order mark show nothing.
+  if (point == 0x2028 || point == 0x2029 || point == 0xFEFF) return 0;
+  return length;
+}
+
+// Appends a host path: on a system whose paths are letters, each letter as
+// it is, everything else as AppendShown shows it.
+void AppendPath(char (&line)[FailureLineCapacity], const char* path) {
+  if (!ShowsPathLetters) return AppendShown(line, path);
+  const auto* at = reinterpret_cast<const uint8_t*>(path);
+  while (*at != '\0') {
+    const size_t letter = LetterLength(at);
+    if (letter == 0) {
+      if (AppendPrintable(line, sizeof line - 1, at, 1) == 0) return;
+      ++at;
+      continue;
+    }
+    size_t length = std::strlen(line);
+    if (length + letter + 1 > sizeof line - 1) return;
+    std::memcpy(line + length, at, letter);
+    line[length + letter] = '\0';
+    at += letter;
+  }
+}
+
 void WriteFailureStep() {
   if (!LastFailure.Explain) return;
   static char line[FailureLineCapacity];
@@ -163,7 +212,7 @@ size_t FormatFailureLine(const char* program, char (&text)[FailureLineCapacity],
   }
   AppendShown(text, named != nullptr ? named : LastFailure.DosName);
   AppendShown(text, " -> ");
-  AppendShown(text, LastFailure.HostPath);
+  AppendPath(text, LastFailure.HostPath);
   AppendShown(text, ": ");
   AppendShown(text, LastFailure.Reason);
   if (LastFailure.Hint[0] != '\0') {

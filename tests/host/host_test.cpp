@@ -17,6 +17,7 @@
 #include "keptmark.h"
 #include "scratch.h"
 #include "hostfaults.h"
+#include "pathrules.h"
 
 namespace fs = std::filesystem;
 
@@ -274,6 +275,22 @@ TEST(FailureLine, NamesTheFileItsPathAndReasonAndEndsItsTextAfterTheLineEnd) {
   EXPECT_EQ(std::string(line), "musterly-view: List.msg: ../lists/List.msg -> " + std::string(LastFailure.HostPath) +
                                    ": gone; run musterly first\n");
   EXPECT_EQ(length, std::strlen(line));
+}
+
+TEST(FailureLine, AFoldersLettersShowAsTheSystemShowsThem) {
+  static char line[FailureLineCapacity];
+  // Letters of a folder's name, then what is no letter: a control, a
+  // broken sequence, an overlong one and a C1 control spelt in UTF-8.
+  const std::string letters = "Zo\xC3\xAB M\xC3\xBCller";
+  const std::string path = "/board/" + letters + "/\x1B\xC3(\xC0\xAF\xC2\x85";
+  (void)RecordFailure(DosPathNotFound, "x", 1, path.c_str(), "no such folder");
+  FormatFailureLine("musterly", line);
+  const std::string shown = std::string(line);
+  // On Windows the folder's letters stand as they are; elsewhere every byte
+  // beyond ASCII is escaped, as a terminal of any character set can take it.
+  const std::string name = ShowsPathLetters ? letters : "Zo\\xC3\\xAB M\\xC3\\xBCller";
+  EXPECT_NE(shown.find(name), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\\x1B\\xC3(\\xC0\\xAF\\xC2\\x85: no such folder"), std::string::npos) << shown;
 }
 
 TEST(EndProgram, RunsEachExitStepOnceLastFirst) {

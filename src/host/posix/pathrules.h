@@ -16,6 +16,10 @@ constexpr bool EventsOnlyNoted = false;
 constexpr bool PublishKeepsTemp = true;
 // A file is renamed over whoever holds it open.
 constexpr bool OpenFilesBlockReplacing = false;
+// Host paths are bytes, and a failure line may reach a terminal of any
+// character set (on an 8-bit one a UTF-8 byte from 0x80 to 0x9F is a
+// control): every byte beyond ASCII is shown as \xNN.
+constexpr bool ShowsPathLetters = false;
 // The DOS read-only attribute as this system has it, and what lifts it.
 constexpr char ReadOnlyReason[] = "read-only (no write permission bit is set)";
 constexpr char MakeWritableHint[] = "give it write permission (chmod u+w)";

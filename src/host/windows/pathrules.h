@@ -16,6 +16,10 @@ constexpr bool PublishKeepsTemp = false;
 // Windows replaces no file another program holds open, even for a moment:
 // a rename over one is tried again within the host's wait.
 constexpr bool OpenFilesBlockReplacing = true;
+// Host paths are UTF-8 text made from the system's own UTF-16 names: a
+// failure line shows their letters as they are (the console is given them
+// as UTF-16), escaping only what is no letter.
+constexpr bool ShowsPathLetters = true;
 // The DOS read-only attribute as this system has it, and what lifts it.
 constexpr char ReadOnlyReason[] = "read-only (the read-only attribute is set)";
 constexpr char MakeWritableHint[] = "clear its read-only attribute (attrib -r)";

@@ -10,9 +10,31 @@
 
 #include <bcrypt.h>
 
+namespace {
+
+// Text for a console window goes to it as UTF-16, so its letters show
+// whatever code page the window has; true when the handle is one and took it.
+bool WriteToConsoleWindow(HANDLE out, const char* text, size_t length) {
+  DWORD mode = 0;
+  if (!GetConsoleMode(out, &mode) || length > (1u << 16)) return false;
+  static wchar_t wide[1 << 16];
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide, 1 << 16);
+  if (units <= 0) return false;
+  int done = 0;
+  while (done < units) {
+    DWORD put = 0;
+    if (!WriteConsoleW(out, wide + done, static_cast<DWORD>(units - done), &put, nullptr) || put == 0) break;
+    done += static_cast<int>(put);
+  }
+  return true;
+}
+
+}  // namespace
+
 void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSignal) {
   const HANDLE out = GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  if (WriteToConsoleWindow(out, text, length)) return;
   size_t done = 0;
   while (done < length) {
     if (giveUpOnSignal && NotedSignal != 0) return;

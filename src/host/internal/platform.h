@@ -168,10 +168,6 @@ void SysHoldSignals();
 void SysReleaseSignals();
 
 // The process.
-// Writes all of text to standard output (stream 1) or standard error (2),
-// going on after an interrupted write unless a signal is noted and
-// giveUpOnSignal is set. A stream that takes nothing more ends the write.
-void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSignal);
 // Fills bytes with random ones (for temporary names: unpredictable, not secret).
 void FillRandom(uint8_t* bytes, size_t count);
 // Delivers the signal an injected fault was armed with, as the system

@@ -18,7 +18,7 @@ const char CopyrightText[] =
     "Copyright (C) 2026 the Musterly team.\n"
     "License MIT: <https://opensource.org/licenses/MIT>.\n"
     "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.";
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 }  // namespace
 
@@ -111,22 +111,35 @@ void QuotePath(const char* path, char* text, size_t capacity) {
   if (taken < length) std::strcat(text, "...");
 }
 
+namespace {
+
+// Writes the answer's texts to standard output in turn: 0 when it took them
+// all, UnwrittenAnswerExitCode when it did not.
+int WriteAnswer(const char* first, const char* second) {
+  const bool written = WriteStream(StandardOutputStream, first, std::strlen(first)).Code == 0 &&
+                       WriteStream(StandardOutputStream, second, std::strlen(second)).Code == 0;
+  return written ? 0 : UnwrittenAnswerExitCode;
+}
+
+}  // namespace
+
 int AnswerArgument(const ProgramText& program, ArgumentKind kind, const char* argument) {
+  char text[512];
   if (kind == ArgumentKind::Help) {
-    std::fputs(program.Usage, stdout);
-    std::printf("\nThe manual: man %s\nReport bugs to: %s\n", program.Name, BugReportAddress);
-    return std::fflush(stdout) == 0 ? 0 : UnwrittenAnswerExitCode;
+    std::snprintf(text, sizeof text, "\nThe manual: man %s\nReport bugs to: %s\n", program.Name, BugReportAddress);
+    return WriteAnswer(program.Usage, text);
   }
   if (kind == ArgumentKind::Version) {
-    std::printf("%s %s\n%s\n", program.Name, VersionText, CopyrightText);
-    return std::fflush(stdout) == 0 ? 0 : UnwrittenAnswerExitCode;
+    std::snprintf(text, sizeof text, "%s %s\n", program.Name, VersionText);
+    return WriteAnswer(text, CopyrightText);
   }
   // A standard error that cannot take the line never changes the exit code.
   TakeWriteSignalsAsFailures();
   char shown[80];
   QuoteArgument(argument, shown, sizeof shown);
-  std::fprintf(stderr, "%s: %s '%s' (see '%s --help')\n", program.Name,
-               kind == ArgumentKind::Unknown ? "unknown option" : "unexpected argument", shown, program.Name);
+  std::snprintf(text, sizeof text, "%s: %s '%s' (see '%s --help')\n", program.Name,
+                kind == ArgumentKind::Unknown ? "unknown option" : "unexpected argument", shown, program.Name);
+  (void)WriteStream(StandardErrorStream, text, std::strlen(text));
   return ArgumentExitCode;
 }
 

@@ -23,7 +23,7 @@ void (*SignalEnd)() = nullptr;
 bool Settled = false;
 int FailedEndCode = 0;
 
-void WriteAll(const char* text, size_t length) { WriteStandard(1, text, length, false); }
+void WriteAll(const char* text, size_t length) { (void)WriteStream(StandardOutputStream, text, length); }
 
 void WritePlainLineEnd() { WriteAll("\n", 1); }
 

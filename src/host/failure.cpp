@@ -117,7 +117,7 @@ void WriteFailureStep() {
   const size_t length = FormatFailureLine(FailureProgram, line);
   // A signal while a stopped terminal holds the line back gives the line up:
   // the run is ending, and it must not wait for the terminal to go on.
-  WriteStandard(2, line, length, true);
+  (void)WriteStream(StandardErrorStream, line, length, true);
 }
 
 }  // namespace

@@ -184,6 +184,19 @@ void TakeWriteSignalsAsFailures();
 // C library's text mode on Windows would write CR LF for each LF). Each
 // program calls it first, before it writes anything.
 void TakeStandardStreamsAsBytes();
+// The programs' one writer of standard output and error, and of a file handed
+// over open for the same (the viewer's export in the tests): handle 1 is
+// standard output, 2 standard error, any other an open POSIX descriptor or, on
+// Windows, the kernel handle the int carries. Writes all count bytes as they
+// are, going on after an interrupted write, unless stopOnSignal is set and a
+// termination signal is noted (then Interrupted). Returns no failure, or the
+// system's (ReaderGone: the reader of a pipe went away; NotOpen: no such
+// stream); a write that takes nothing is DeviceFailed. The console's terminal
+// device writes the screen its own way (non-blocking, with a terminal's flow
+// control and stop), never through this.
+constexpr int StandardOutputStream = 1;
+constexpr int StandardErrorStream = 2;
+HostError WriteStream(int handle, const void* data, size_t count, bool stopOnSignal = false);
 // A run ended by signal n exits with SignalExitBase + n, as a shell reports it.
 constexpr int SignalExitBase = 128;
 // A clock that only moves forward, in nanoseconds (the one clock of the programs).

@@ -463,7 +463,9 @@ void Emit(OutputStream& out, const void* bytes, size_t length) {
 void Emit(OutputStream& out, const char* text) { Emit(out, text, std::strlen(text)); }
 
 bool FlushOutputStream(OutputStream& out) {
-  if (out.Count > 0 && out.Error.Code == 0) out.Error = WriteViewedOutput(out.Handle, out.Data, out.Count);
+  if (out.Count > 0 && out.Error.Code == 0 && !WriteViewedConsole(out.Handle, out.Data, out.Count, out.Error)) {
+    out.Error = WriteStream(out.Handle, out.Data, out.Count);
+  }
   out.Count = 0;
   return out.Error.Code == 0;
 }

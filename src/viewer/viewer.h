@@ -156,7 +156,7 @@ bool ReadMapping(const MappedList& list, void (*work)(void* context), void* cont
 
 // Standard output through a fixed buffer; a failed write is remembered.
 struct OutputStream {
-  int Handle = 1;  // written to, as the platform names it (1: standard output)
+  int Handle = StandardOutputStream;  // written to, as the host's WriteStream names it
   char Data[1 << 16];
   size_t Count = 0;
   HostError Error;  // the first failed write's failure

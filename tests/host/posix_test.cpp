@@ -338,3 +338,75 @@ TEST(ReplaceFile, OnAFatFileSystemTheListIsReplacedAndANewFileMade) {
   EXPECT_EQ(made, "87 bytes");
   EXPECT_EQ(names, (std::vector<std::string>{"LIST.MSG", "NEW.CFG"}));
 }
+
+namespace {
+
+void IgnoreAlarm(int) {}
+
+// Fills the pipe's write end until it takes nothing more, and returns the count.
+size_t FillPipe(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  static char chunk[4096];
+  size_t filled = 0;
+  for (ssize_t put; (put = write(fd, chunk, sizeof chunk)) > 0;) filled += static_cast<size_t>(put);
+  fcntl(fd, F_SETFL, flags);
+  return filled;
+}
+
+}  // namespace
+
+// A write a signal interrupts goes on to its last byte (the reader drains the
+// full pipe only after the signal came), unless the caller stops for a noted
+// termination signal: then it is Interrupted, and the line is given up.
+TEST(WriteStream, GoesOnAfterAnInterruptedWriteUnlessStoppedForASignal) {
+  struct sigaction alarm, kept;
+  std::memset(&alarm, 0, sizeof alarm);
+  alarm.sa_handler = IgnoreAlarm;  // no SA_RESTART: the blocked write ends with EINTR
+  sigemptyset(&alarm.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &alarm, &kept), 0);
+  static char payload[100000];
+  for (const bool stop : {false, true}) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const size_t filled = FillPipe(ends[1]);
+    const pid_t reader = stop ? -1 : fork();
+    if (reader == 0) {
+      close(ends[1]);
+      usleep(300000);
+      size_t total = 0;
+      char chunk[4096];
+      for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;) total += static_cast<size_t>(got);
+      _exit(total == filled + sizeof payload ? 0 : 1);
+    }
+    NotedSignal = stop ? SignalTerminate : 0;
+    ualarm(50000, 0);
+    const HostError error = WriteStream(ends[1], payload, sizeof payload, stop);
+    NotedSignal = 0;
+    close(ends[1]);
+    close(ends[0]);
+    if (stop) {
+      EXPECT_TRUE(IsKind(error, HostErrorKind::Interrupted)) << error.Code;
+    } else {
+      EXPECT_EQ(error.Code, 0u);
+      int status = -1;
+      ASSERT_EQ(waitpid(reader, &status, 0), reader);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader missed bytes";
+    }
+  }
+  sigaction(SIGALRM, &kept, nullptr);
+}
+
+// What the callers tell apart: a pipe whose reader has gone, a descriptor not open.
+TEST(WriteStream, TellsAGoneReaderFromAStreamNotOpen) {
+  struct sigaction kept;
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &kept), 0);
+  TakeWriteSignalsAsFailures();
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  EXPECT_TRUE(IsKind(WriteStream(ends[1], "x", 1), HostErrorKind::ReaderGone));
+  close(ends[1]);
+  EXPECT_TRUE(IsKind(WriteStream(ends[1], "x", 1), HostErrorKind::NotOpen));
+  sigaction(SIGPIPE, &kept, nullptr);
+}

@@ -413,3 +413,21 @@ TEST(WindowsHost, ADriveMappingSavedInTheAnsiCodePageNamesItsFolder) {
 }
 
 }  // namespace
+
+// WriteStream takes any other number than standard output's and error's as
+// the kernel handle it carries, and tells a pipe whose reader has gone from a
+// handle not open.
+TEST(WindowsHost, WriteStreamWritesACarriedHandleAndTellsAGoneReader) {
+  HANDLE read = nullptr, write = nullptr;
+  ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 1 << 16));
+  const int carried = static_cast<int>(reinterpret_cast<intptr_t>(write));
+  EXPECT_EQ(WriteStream(carried, "abc", 3).Code, 0u);
+  char got[4] = {};
+  DWORD count = 0;
+  EXPECT_TRUE(ReadFile(read, got, sizeof got, &count, nullptr));
+  EXPECT_EQ(std::string(got, count), "abc");
+  CloseHandle(read);
+  EXPECT_TRUE(IsKind(WriteStream(carried, "x", 1), HostErrorKind::ReaderGone));
+  CloseHandle(write);
+  EXPECT_TRUE(IsKind(WriteStream(carried, "x", 1), HostErrorKind::NotOpen));
+}

@@ -168,10 +168,6 @@ void SysHoldSignals();
 void SysReleaseSignals();
 
 // The process.
-// Writes all of text to standard output (stream 1) or standard error (2),
-// going on after an interrupted write unless a signal is noted and
-// giveUpOnSignal is set. A stream that takes nothing more ends the write.
-void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSignal);
 // Text in the system's ANSI code page (what Windows' editors save as
 // "ANSI") as UTF-8 into out (capacity bytes); false where the system's names
 // are bytes and no code page stands between (the text stays as it is), or

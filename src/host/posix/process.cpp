@@ -16,15 +16,20 @@
 #include "host.h"
 #include "platform.h"
 
-void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSignal) {
-  const int fd = stream == 2 ? STDERR_FILENO : STDOUT_FILENO;
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t put = Sys.WriteStream(fd, text + done, length - done);
-    if (put < 0 && errno == EINTR && !(giveUpOnSignal && NotedSignal != 0)) continue;
-    if (put <= 0) return;
-    done += static_cast<size_t>(put);
+HostError WriteStream(int handle, const void* data, size_t count, bool stopOnSignal) {
+  const char* bytes = static_cast<const char*>(data);
+  while (count > 0) {
+    const ssize_t put = Sys.WriteStream(handle, bytes, count);
+    if (put > 0) {
+      bytes += put;
+      count -= static_cast<size_t>(put);
+    } else if (put == 0) {
+      return HostErrorOfKind(HostErrorKind::DeviceFailed);
+    } else if (errno != EINTR || (stopOnSignal && NotedSignal != 0)) {
+      return LastHostError();
+    }
   }
+  return HostError{};
 }
 
 void TakeWriteSignalsAsFailures() {

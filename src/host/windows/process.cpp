@@ -31,18 +31,26 @@ bool WriteToConsoleWindow(HANDLE out, const char* text, size_t length) {
 
 }  // namespace
 
-void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSignal) {
-  const HANDLE out = GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
-  if (WriteToConsoleWindow(out, text, length)) return;
-  size_t done = 0;
-  while (done < length) {
-    if (giveUpOnSignal && NotedSignal != 0) return;
-    const DWORD piece = static_cast<DWORD>(length - done < (1u << 20) ? length - done : 1u << 20);
-    DWORD put = 0;
-    if (!Sys.WriteStream(out, text + done, piece, &put, nullptr) || put == 0) return;
-    done += put;
+HostError WriteStream(int handle, const void* data, size_t count, bool stopOnSignal) {
+  const HANDLE out = handle == StandardOutputStream  ? GetStdHandle(STD_OUTPUT_HANDLE)
+                     : handle == StandardErrorStream ? GetStdHandle(STD_ERROR_HANDLE)
+                                                     : reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return HostErrorOfKind(HostErrorKind::NotOpen);
+  // The failure lines, on a console window, show their letters as Windows does.
+  if (handle == StandardErrorStream && WriteToConsoleWindow(out, static_cast<const char*>(data), count)) {
+    return HostError{};
   }
+  const char* bytes = static_cast<const char*>(data);
+  while (count > 0) {
+    if (stopOnSignal && NotedSignal != 0) return HostErrorOfKind(HostErrorKind::Interrupted);
+    const DWORD piece = count < (1u << 20) ? static_cast<DWORD>(count) : 1u << 20;
+    DWORD put = 0;
+    if (!Sys.WriteStream(out, bytes, piece, &put, nullptr)) return LastHostError();
+    if (put == 0) return HostErrorOfKind(HostErrorKind::DeviceFailed);
+    bytes += put;
+    count -= put;
+  }
+  return HostError{};
 }
 
 // Windows has no signal for a closed pipe or a size limit: such a write

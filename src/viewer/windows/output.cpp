@@ -2,8 +2,9 @@
 // escape sequences acted on (virtual-terminal processing, switched on for
 // the run and put back at its end, Ctrl-C included), so an --ansi list shows
 // in colour there as on any terminal; a file or a pipe takes the bytes as
-// they are. Windows raises no signal when a pipe's reader has gone: the
-// write fails, and the run ends with the exit code a POSIX shell shows.
+// they are, through the host's WriteStream. Windows raises no signal when a
+// pipe's reader has gone: the write fails, and the run ends with the exit
+// code a POSIX shell shows.
 #include <cstdlib>
 
 #include "console.h"
@@ -43,23 +44,13 @@ void DrawOn(HANDLE console, DWORD mode) {
 
 }  // namespace
 
-HostError WriteViewedOutput(int handle, const void* data, size_t count) {
+bool WriteViewedConsole(int handle, const void* data, size_t count, HostError& error) {
   const HANDLE out = HandleOf(handle);
   DWORD mode = 0;
-  if (GetConsoleMode(out, &mode)) {
-    DrawOn(out, mode);
-    return WriteUtf8ToHandle(out, static_cast<const char*>(data), count) ? HostError{} : LastHostError();
-  }
-  const char* bytes = static_cast<const char*>(data);
-  while (count > 0) {
-    const DWORD piece = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
-    DWORD put = 0;
-    if (!WriteFile(out, bytes, piece, &put, nullptr)) return LastHostError();
-    if (put == 0) return HostErrorOfKind(HostErrorKind::DeviceFailed);
-    bytes += put;
-    count -= put;
-  }
-  return HostError{};
+  if (!GetConsoleMode(out, &mode)) return false;
+  DrawOn(out, mode);
+  if (!WriteUtf8ToHandle(out, static_cast<const char*>(data), count)) error = LastHostError();
+  return true;
 }
 
 bool IsTerminalOutput(int handle) {

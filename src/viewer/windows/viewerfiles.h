@@ -24,10 +24,10 @@
 // A kernel handle fits in 32 bits on 64-bit Windows too (Windows keeps them
 // so for 32-bit programs to share them), so the seam's int carries it;
 // INVALID_HANDLE_VALUE is -1, the seam's "none".
-// The seam's StandardOutputHandle is standard output; any other number is
+// The host's StandardOutputStream is standard output; any other number is
 // the handle it carries (a kernel handle is a multiple of four, never 1).
 inline HANDLE HandleOf(int handle) {
-  if (handle == StandardOutputHandle) return GetStdHandle(STD_OUTPUT_HANDLE);
+  if (handle == StandardOutputStream) return GetStdHandle(STD_OUTPUT_HANDLE);
   return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
 }
 

@@ -120,7 +120,13 @@ bool OpenConsole(const ConsoleOptions& options) {
   const bool terminal = UsableTerminal();
   if (options.RawKeys && (!terminal || !KeyTerminal())) return false;
   AttachConsole(terminal ? TerminalDevice : PlainDevice, options);
-  TakeTerminalCharset();
+  // A terminal's keys and screen need the set at once; a plain run's text,
+  // as a rule all ASCII, finds it only when a glyph beyond ASCII is written.
+  if (terminal) {
+    TakeTerminalCharset();
+  } else {
+    Console.CharsetPending = true;
+  }
   if (terminal) {
     OpenTerminalOutput();
     Console.TimedPresents = true;

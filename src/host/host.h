@@ -234,6 +234,7 @@ struct SystemHandle {
 struct HostFile {
   SystemHandle Handle;
   FileIdentity Identity = {};  // of the file opened, taken when it was opened
+  int64_t SizeAtOpen = -1;     // its size then, -1 where the look did not tell it
   char DosName[DosNameLimit + 1] = {};
   char Path[HostPathCapacity] = {};
 };

@@ -28,6 +28,10 @@ void WriteStandard(int stream, const char* text, size_t length, bool giveUpOnSig
 }
 
 void TakeWriteSignalsAsFailures() {
+  // Once taken it holds for the rest of the process: later calls change nothing.
+  static bool taken = false;
+  if (taken) return;
+  taken = true;
   struct sigaction ignore;
   std::memset(&ignore, 0, sizeof ignore);
   ignore.sa_handler = SIG_IGN;

@@ -203,12 +203,12 @@ void SysListFolder(const SystemHandle& folder, const char*, void (*visit)(const 
                    void* context) {
   const int scanFd = Sys.OpenAt(DescriptorOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (scanFd < 0) return;
-  DIR* list = Sys.ListOpenFolder(scanFd);
+  FolderList* list = Sys.ListOpenFolder(scanFd);
   if (list == nullptr) {
     Sys.Close(scanFd);
     return;
   }
-  while (dirent* entry = Sys.ReadSweptEntry(list)) visit(entry->d_name, context);
+  while (const char* entry = Sys.ReadSweptEntry(list)) visit(entry, context);
   Sys.EndList(list);
 }
 
@@ -230,8 +230,9 @@ void SysKeepMarks(const EntryFacts* old, unsigned char (&marks)[16]) {
     // the group where the caller belongs to it.
     const OldMarks was = LoadSlot<OldMarks>(old->Marks);
     kept.Mode = was.Mode & 0777;
-    if (geteuid() == 0) kept.Owner = static_cast<int32_t>(was.Owner);
-    if (geteuid() == 0 || InGroup(static_cast<gid_t>(was.Group))) kept.Group = static_cast<int32_t>(was.Group);
+    const bool root = geteuid() == 0;
+    if (root) kept.Owner = static_cast<int32_t>(was.Owner);
+    if (root || InGroup(static_cast<gid_t>(was.Group))) kept.Group = static_cast<int32_t>(was.Group);
   }
   StoreSlot(marks, kept);
 }

@@ -31,6 +31,7 @@ int DuplicateDescriptor(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 // the folder nor any change of its descriptor's flags first.
 struct FolderListSlot {
   bool InUse;
+  bool Owned;  // the descriptor is the list's, closed at its end
   int Fd;
 #if defined(SYS_getdents64)
   size_t At;
@@ -50,7 +51,7 @@ FolderListSlot* FreeFolderList() {
   return nullptr;
 }
 
-FolderList* ListFromDescriptor(int fd) {
+FolderList* ListFromDescriptor(int fd, bool owned) {
   FolderListSlot* slot = FreeFolderList();
   if (slot == nullptr) return nullptr;
 #if defined(SYS_getdents64)
@@ -61,20 +62,36 @@ FolderList* ListFromDescriptor(int fd) {
   if (slot->Folder == nullptr) return nullptr;
 #endif
   slot->Fd = fd;
+  slot->Owned = owned;
   slot->InUse = true;
   return reinterpret_cast<FolderList*>(slot);
 }
 
-FolderList* ListFolderAt(const char* path) {
-  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+FolderList* ListOwnDescriptor(int fd) {
   if (fd < 0) return nullptr;
-  FolderList* list = ListFromDescriptor(fd);
+  FolderList* list = ListFromDescriptor(fd, true);
   if (list == nullptr) {
     const int error = errno;
     close(fd);
     errno = error;
   }
   return list;
+}
+
+FolderList* ListFolderAt(const char* path) {
+  return ListOwnDescriptor(open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+}
+
+// The held folder read from its start through its own descriptor (whose
+// position no other call of the host's minds); a directory stream takes a
+// descriptor over, so without getdents64 it gets one of its own.
+FolderList* ListHeldFolderAt(int fd) {
+#if defined(SYS_getdents64)
+  if (lseek(fd, 0, SEEK_SET) < 0) return nullptr;
+  return ListFromDescriptor(fd, false);
+#else
+  return ListOwnDescriptor(openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+#endif
 }
 
 const char* NextEntryName(FolderList* list) {
@@ -111,7 +128,7 @@ int EndFolderList(FolderList* list) {
   FolderListSlot& slot = *reinterpret_cast<FolderListSlot*>(list);
   slot.InUse = false;
 #if defined(SYS_getdents64)
-  return close(slot.Fd);
+  return slot.Owned ? close(slot.Fd) : 0;
 #else
   return closedir(slot.Folder);
 #endif
@@ -135,7 +152,7 @@ const PosixCalls SystemCalls = {
     .LookAtEntry = fstatat,
     .ReadLink = readlink,
     .ListFolder = ListFolderAt,
-    .ListOpenFolder = ListFromDescriptor,
+    .ListHeldFolder = ListHeldFolderAt,
     .ReadEntry = NextEntryName,
     .ReadSweptEntry = NextEntryName,
     .EndList = EndFolderList,

@@ -30,11 +30,11 @@ struct PosixCalls {
   int (*LookAtLink)(const char* path, struct stat* info);
   int (*LookAtEntry)(int dir, const char* name, struct stat* info, int flags);
   ssize_t (*ReadLink)(const char* path, char* text, size_t capacity);
-  // A folder's entries: listed by path, or from a descriptor the list then
-  // owns (left to the caller where it fails); each read gives the next
+  // A folder's entries: listed by path, or from the start of a folder held
+  // open (its descriptor stays the caller's); each read gives the next
   // name, none at the end (errno untouched) or on failure (errno set).
   FolderList* (*ListFolder)(const char* path);
-  FolderList* (*ListOpenFolder)(int fd);
+  FolderList* (*ListHeldFolder)(int fd);
   const char* (*ReadEntry)(FolderList* folder);                      // CallLookup: a component's readdir
   const char* (*ReadSweptEntry)(FolderList* folder);
   int (*EndList)(FolderList* folder);

@@ -9,12 +9,16 @@
 #include "calls.h"
 #include "host.h"
 #include "platform.h"
+#include "posixfiles.h"
 
 namespace {
+
+char FoundNoLink[HostPathCapacity];
 
 // The lookup itself: errno set for a result other than 0 and 2.
 DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
                    char (&found)[256], bool& nameFailed) {
+  NoteFoundNoLink("", false);
   char exact[HostPathCapacity];
   if (dirLength + 1 + nameLength + 1 > sizeof exact || nameLength >= sizeof found) {
     errno = ENAMETOOLONG;
@@ -41,6 +45,7 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
     }
     struct stat info;
     if (Sys.LookAtName(exact, &info) == 0) {
+      NoteFoundNoLink(exact, !S_ISLNK(info.st_mode));
       std::memcpy(found, exact + at, nameLength);
       found[nameLength] = '\0';
       return DosOk;
@@ -77,6 +82,18 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
 }
 
 }  // namespace
+
+void NoteFoundNoLink(const char* path, bool noLink) {
+  const size_t length = noLink ? std::strlen(path) : 0;
+  std::memcpy(FoundNoLink, path, length);
+  FoundNoLink[length] = '\0';
+}
+
+bool TakeFoundNoLink(const char* path) {
+  const bool noted = FoundNoLink[0] != '\0' && std::strcmp(FoundNoLink, path) == 0;
+  FoundNoLink[0] = '\0';
+  return noted;
+}
 
 bool IsLink(const char* path) {
   struct stat info;

@@ -60,6 +60,8 @@ bool BeingMade(const struct stat& info) {
 }  // namespace
 
 LinkWalk SysFollowLinks(char (&path)[HostPathCapacity], uint32_t& owner, SysError& error) {
+  // The lookup that found the name may have seen that it is no link.
+  if (TakeFoundNoLink(path)) return LinkWalk::Done;
   for (int hop = 0; hop < LinkHops; ++hop) {
     struct stat info;
     if (Sys.LookAtLink(path, &info) != 0 || !S_ISLNK(info.st_mode)) return LinkWalk::Done;
@@ -201,13 +203,8 @@ void SysRemoveIfDead(const SystemHandle& folder, const char*, const char* name) 
 
 void SysListFolder(const SystemHandle& folder, const char*, void (*visit)(const char* name, void* context),
                    void* context) {
-  const int scanFd = Sys.OpenAt(DescriptorOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (scanFd < 0) return;
-  FolderList* list = Sys.ListOpenFolder(scanFd);
-  if (list == nullptr) {
-    Sys.Close(scanFd);
-    return;
-  }
+  FolderList* list = Sys.ListHeldFolder(DescriptorOf(folder));
+  if (list == nullptr) return;
   while (const char* entry = Sys.ReadSweptEntry(list)) visit(entry, context);
   Sys.EndList(list);
 }

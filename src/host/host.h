@@ -234,7 +234,8 @@ struct SystemHandle {
 struct HostFile {
   SystemHandle Handle;
   FileIdentity Identity = {};  // of the file opened, taken when it was opened
-  int64_t SizeAtOpen = -1;     // its size then, -1 where the look did not tell it
+  int64_t SizeAtOpen = 0;      // its size then,
+  bool SizeTold = false;       // where the look told it
   char DosName[DosNameLimit + 1] = {};
   char Path[HostPathCapacity] = {};
 };

@@ -31,7 +31,7 @@ IoResult OpenReadBuffer(const char* dosName, size_t dosLength, ReadBuffer& buffe
   if (Failed(result)) return result;
   // The size the open looked at is the size now.
   buffer.Size = buffer.File.SizeAtOpen;
-  if (buffer.Size < 0) UpdateSize(buffer);
+  if (!buffer.File.SizeTold) UpdateSize(buffer);
   return IoOk;
 }
 

@@ -87,6 +87,7 @@ void PrepareGlyphs() {
 
 void UseCharset(TerminalCharset charset, const uint32_t (&codePoints)[128]) {
   PrepareGlyphs();
+  Console.CharsetPending = false;
   switch (charset) {
     case CharsetUtf8: return;
     case CharsetAscii:

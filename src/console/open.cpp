@@ -16,8 +16,19 @@ namespace {
 static_assert(std::is_trivially_copyable_v<ConsoleState> && std::is_standard_layout_v<ConsoleState>);
 
 // Everything back to a blank grid in light grey on black, cursor at 1,1.
+// The cells are blanked and the front is marked unknown, the front only for
+// a terminal, which alone is drawn on: a plain run never touches its pages.
+constexpr size_t CellsAt = offsetof(ConsoleState, Grid) + offsetof(ConsoleGrid, Cells);
+constexpr size_t CellsEnd = CellsAt + sizeof(ConsoleGrid::Cells);
+constexpr size_t FrontAt = offsetof(ConsoleState, Front);
+constexpr size_t FrontEnd = FrontAt + sizeof(ConsoleState::Front);
+static_assert(CellsEnd <= FrontAt && FrontEnd <= offsetof(ConsoleState, Output));
+
 void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
-  std::memset(static_cast<void*>(&Console), 0, offsetof(ConsoleState, Output));
+  char* const state = reinterpret_cast<char*>(&Console);
+  std::memset(state, 0, CellsAt);
+  std::memset(state + CellsEnd, 0, FrontAt - CellsEnd);
+  std::memset(state + FrontEnd, 0, offsetof(ConsoleState, Output) - FrontEnd);
   NotedSignal = 0;
   SetOutcomeSettled(false);
   ConsoleGrid& grid = Console.Grid;
@@ -33,8 +44,10 @@ void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
   Console.Options = options;
   Console.SentColors = UnknownColors;
   Console.ClearedColors = UnknownColors;
-  for (auto& row : Console.Front) {
-    for (uint16_t& cell : row) cell = UnknownCell;
+  if (device.Terminal) {
+    for (auto& row : Console.Front) {
+      for (uint16_t& cell : row) cell = UnknownCell;
+    }
   }
   PrepareGlyphs();
 }
@@ -120,7 +133,13 @@ bool OpenConsole(const ConsoleOptions& options) {
   const bool terminal = UsableTerminal();
   if (options.RawKeys && (!terminal || !KeyTerminal())) return false;
   AttachConsole(terminal ? TerminalDevice : PlainDevice, options);
-  TakeTerminalCharset();
+  // A terminal's keys and screen need the set at once; a plain run's text,
+  // as a rule all ASCII, finds it only when a glyph beyond ASCII is written.
+  if (terminal) {
+    TakeTerminalCharset();
+  } else {
+    Console.CharsetPending = true;
+  }
   if (terminal) {
     OpenTerminalOutput();
     Console.TimedPresents = true;

@@ -26,7 +26,10 @@ void SendNumber(int value) {
   SendBytes(digits, static_cast<size_t>(length));
 }
 
-void SendGlyph(uint8_t glyph) { SendBytes(Console.GlyphText[glyph], Console.GlyphLength[glyph]); }
+void SendGlyph(uint8_t glyph) {
+  if (Console.CharsetPending && (glyph < 0x20 || glyph > 0x7E)) TakeTerminalCharset();
+  SendBytes(Console.GlyphText[glyph], Console.GlyphLength[glyph]);
+}
 
 void FlushOutput() {
   const size_t count = Console.OutputCount;

@@ -60,6 +60,8 @@ IoResult OpenMapped(HostFile& file, SysAccess access) {
     return RecordFileFailure(file, DosGeneralFailure, "telling what it is: it cannot be identified");
   }
   file.Identity = facts.Identity;
+  file.SizeTold = facts.Size >= 0;
+  file.SizeAtOpen = facts.Size;
   return IoOk;
 }
 

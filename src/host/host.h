@@ -256,6 +256,8 @@ struct SystemHandle {
 struct HostFile {
   SystemHandle Handle;
   FileIdentity Identity = {};  // of the file opened, taken when it was opened
+  int64_t SizeAtOpen = 0;      // its size then,
+  bool SizeTold = false;       // where the look told it
   char DosName[DosNameLimit + 1] = {};
   char Path[HostPathCapacity] = {};
 };

@@ -29,17 +29,17 @@ IoResult OpenReadBuffer(const char* dosName, size_t dosLength, ReadBuffer& buffe
   buffer.Count = 0;
   const IoResult result = OpenForReading(dosName, dosLength, buffer.File);
   if (Failed(result)) return result;
-  UpdateSize(buffer);
+  // The size the open looked at is the size now.
+  buffer.Size = buffer.File.SizeAtOpen;
+  if (!buffer.File.SizeTold) UpdateSize(buffer);
   return IoOk;
 }
 
 bool ReadBufferAtEnd(ReadBuffer& buffer) {
   if (buffer.Position < buffer.Size) return false;
-  // The file may have grown since it was opened: ask once more at the end.
-  UpdateSize(buffer);
-  if (buffer.Position < buffer.Size) return false;
-  // A file whose size reads short of its content (some special and network
-  // file systems say 0) is read to its real end: what a read finds counts.
+  // The file may have grown since it was opened, or its size may read short
+  // of its content (some special and network file systems say 0): a read at
+  // the end tells what is there, and what it finds counts.
   const bool inside = buffer.Position >= buffer.Start &&
                       buffer.Position < buffer.Start + static_cast<int64_t>(buffer.Count);
   // A read that fails is not the end: the next read reports it.

@@ -77,6 +77,9 @@ TEST(MapDosName, ChoosesTheExactNameThenTheSameMatchEveryRun) {
   EXPECT_EQ(hostPath, "Users.DAT");
   ASSERT_EQ(Map("uSERS.dat", false, hostPath), DosOk);
   EXPECT_EQ(hostPath, "USERS.DAT");  // the smallest in byte order
+  fs::remove("USERS.DAT");
+  ASSERT_EQ(Map("uSERS.dat", false, hostPath), DosOk);
+  EXPECT_EQ(hostPath, "Users.DAT");  // with no name in capitals, still the smallest
 }
 
 TEST(MapDosName, CutsTheNameTo79CharactersAndADriveWithoutLinkIsTheRoot) {
@@ -99,15 +102,16 @@ TEST(MapDosName, ALookupThatFailsSaysWhyNeverNoSuchFile) {
   struct Case {
     const char* Name;
     const char* DosName;
-    int Nth;  // the lookup call that fails: lstat of the exact name, then readdir
+    int Nth;  // the lookup call that fails: lstat of the exact name, of the name in capitals, then readdir
     int Errno;
     DosError Error;
   } cases[] = {
       {"lstat: a size the host cannot hold", "Board\\Data\\USERS.DAT", 1, EOVERFLOW, DosGeneralFailure},
       {"lstat: a device error", "Board\\Data\\USERS.DAT", 3, EIO, DosGeneralFailure},
       {"lstat: a folder that may not be searched", "Board\\Data\\USERS.DAT", 2, EACCES, DosAccessDenied},
-      {"readdir: a device error", "board\\Data\\USERS.DAT", 2, EIO, DosGeneralFailure},
-      {"readdir: a size the host cannot hold", "Board\\data\\users.dat", 3, EOVERFLOW, DosGeneralFailure},
+      {"lstat in capitals: a device error", "Board\\data\\users.dat", 3, EIO, DosGeneralFailure},
+      {"readdir: a device error", "board\\Data\\USERS.DAT", 3, EIO, DosGeneralFailure},
+      {"readdir: a size the host cannot hold", "Board\\data\\users.dat", 4, EOVERFLOW, DosGeneralFailure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

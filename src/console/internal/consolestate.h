@@ -108,6 +108,9 @@ struct ConsoleState {
   // The terminal's 8-bit set: each byte 0x80..0xFF it sends as its code page 437 byte.
   bool EightBitInput;
   int16_t TypedEightBit[128];
+  // The terminal's set is still to be found: glyphs beyond printable ASCII,
+  // the only ones that differ between sets, find it when first sent.
+  bool CharsetPending;
 
   // Set by the signal handlers, taken by the program's flow (a termination
   // signal itself is noted in the host's NotedSignal).

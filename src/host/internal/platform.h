@@ -42,6 +42,7 @@ struct EntryFacts {
   bool ReadOnly = false;      // the DOS read-only attribute: no write permission bit, the read-only attribute
   FileIdentity Identity = {};
   bool Identified = false;    // Identity could be told
+  int64_t Size = -1;          // its bytes, where the look told them
   alignas(8) unsigned char Marks[16] = {};  // what a replacement takes over (the platform's own)
 };
 

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -23,6 +24,115 @@ int OpenPath(const char* path, int flags, mode_t mode) { return open(path, flags
 int OpenInFolder(int dir, const char* name, int flags, mode_t mode) { return openat(dir, name, flags, mode); }
 int SetRecordLock(int fd, struct flock* lock) { return fcntl(fd, F_SETLK, lock); }
 int DuplicateDescriptor(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+// Folders are read into fixed buffers: a lookup's scan and the sweep of a
+// folder, never more than two at once, take no memory from the heap. On
+// Linux the entries come straight from getdents64, which needs no look at
+// the folder nor any change of its descriptor's flags first.
+struct FolderListSlot {
+  bool InUse;
+  bool Owned;  // the descriptor is the list's, closed at its end
+  int Fd;
+#if defined(SYS_getdents64)
+  size_t At;
+  size_t Count;
+  alignas(8) char Bytes[32768];
+#else
+  DIR* Folder;
+#endif
+};
+FolderListSlot FolderLists[2];
+
+FolderListSlot* FreeFolderList() {
+  for (FolderListSlot& slot : FolderLists) {
+    if (!slot.InUse) return &slot;
+  }
+  errno = EMFILE;
+  return nullptr;
+}
+
+FolderList* ListFromDescriptor(int fd, bool owned) {
+  FolderListSlot* slot = FreeFolderList();
+  if (slot == nullptr) return nullptr;
+#if defined(SYS_getdents64)
+  slot->At = 0;
+  slot->Count = 0;
+#else
+  slot->Folder = fdopendir(fd);
+  if (slot->Folder == nullptr) return nullptr;
+#endif
+  slot->Fd = fd;
+  slot->Owned = owned;
+  slot->InUse = true;
+  return reinterpret_cast<FolderList*>(slot);
+}
+
+FolderList* ListOwnDescriptor(int fd) {
+  if (fd < 0) return nullptr;
+  FolderList* list = ListFromDescriptor(fd, true);
+  if (list == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return list;
+}
+
+FolderList* ListFolderAt(const char* path) {
+  return ListOwnDescriptor(open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+}
+
+// The held folder read from its start through its own descriptor (whose
+// position no other call of the host's minds); a directory stream takes a
+// descriptor over, so without getdents64 it gets one of its own.
+FolderList* ListHeldFolderAt(int fd) {
+#if defined(SYS_getdents64)
+  if (lseek(fd, 0, SEEK_SET) < 0) return nullptr;
+  return ListFromDescriptor(fd, false);
+#else
+  return ListOwnDescriptor(openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+#endif
+}
+
+const char* NextEntryName(FolderList* list) {
+  FolderListSlot& slot = *reinterpret_cast<FolderListSlot*>(list);
+#if defined(SYS_getdents64)
+  // Each record: inode (8 bytes), offset (8), record length (2), type (1), the name.
+  for (;;) {
+    if (slot.At >= slot.Count) {
+      const long got = syscall(SYS_getdents64, slot.Fd, slot.Bytes, sizeof slot.Bytes);
+      if (got <= 0) return nullptr;
+      slot.At = 0;
+      slot.Count = static_cast<size_t>(got);
+    }
+    const char* record = slot.Bytes + slot.At;
+    uint64_t inode;
+    uint16_t length;
+    std::memcpy(&inode, record, sizeof inode);
+    std::memcpy(&length, record + 16, sizeof length);
+    if (length <= 19 || length > slot.Count - slot.At) {
+      errno = EIO;
+      return nullptr;
+    }
+    slot.At += length;
+    // An entry without an inode is a removed one.
+    if (inode != 0) return record + 19;
+  }
+#else
+  const dirent* entry = readdir(slot.Folder);
+  return entry != nullptr ? entry->d_name : nullptr;
+#endif
+}
+
+int EndFolderList(FolderList* list) {
+  FolderListSlot& slot = *reinterpret_cast<FolderListSlot*>(list);
+  slot.InUse = false;
+#if defined(SYS_getdents64)
+  return slot.Owned ? close(slot.Fd) : 0;
+#else
+  return closedir(slot.Folder);
+#endif
+}
 
 const PosixCalls SystemCalls = {
     .Open = OpenPath,
@@ -41,11 +151,11 @@ const PosixCalls SystemCalls = {
     .LookAtLink = lstat,
     .LookAtEntry = fstatat,
     .ReadLink = readlink,
-    .ListFolder = opendir,
-    .ListOpenFolder = fdopendir,
-    .ReadEntry = readdir,
-    .ReadSweptEntry = readdir,
-    .EndList = closedir,
+    .ListFolder = ListFolderAt,
+    .ListHeldFolder = ListHeldFolderAt,
+    .ReadEntry = NextEntryName,
+    .ReadSweptEntry = NextEntryName,
+    .EndList = EndFolderList,
     .Chown = fchown,
     .Chmod = fchmod,
     .ChmodCreated = fchmod,

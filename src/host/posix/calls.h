@@ -10,6 +10,8 @@
 #include <cerrno>
 
 struct flock;
+// A folder being read, its entries' names one at a time (calls.cpp).
+struct FolderList;
 
 struct PosixCalls {
   int (*Open)(const char* path, int flags, mode_t mode);             // CallOpen: a file by its DOS name
@@ -28,11 +30,14 @@ struct PosixCalls {
   int (*LookAtLink)(const char* path, struct stat* info);
   int (*LookAtEntry)(int dir, const char* name, struct stat* info, int flags);
   ssize_t (*ReadLink)(const char* path, char* text, size_t capacity);
-  DIR* (*ListFolder)(const char* path);
-  DIR* (*ListOpenFolder)(int fd);
-  dirent* (*ReadEntry)(DIR* folder);                                 // CallLookup: a component's readdir
-  dirent* (*ReadSweptEntry)(DIR* folder);
-  int (*EndList)(DIR* folder);
+  // A folder's entries: listed by path, or from the start of a folder held
+  // open (its descriptor stays the caller's); each read gives the next
+  // name, none at the end (errno untouched) or on failure (errno set).
+  FolderList* (*ListFolder)(const char* path);
+  FolderList* (*ListHeldFolder)(int fd);
+  const char* (*ReadEntry)(FolderList* folder);                      // CallLookup: a component's readdir
+  const char* (*ReadSweptEntry)(FolderList* folder);
+  int (*EndList)(FolderList* folder);
   int (*Chown)(int fd, uid_t owner, gid_t group);                    // CallChown
   int (*Chmod)(int fd, mode_t mode);                                 // CallSetPermissions
   int (*ChmodCreated)(int fd, mode_t mode);                          // a new temporary's own bits

@@ -30,6 +30,7 @@ void TakeFacts(const struct stat& info, EntryFacts& facts) {
   facts.ReadOnly = (info.st_mode & 0222) == 0;
   facts.Identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
   facts.Identified = true;
+  facts.Size = static_cast<int64_t>(info.st_size);
   StoreSlot(facts.Marks, OldMarks{static_cast<uint32_t>(info.st_mode), static_cast<uint32_t>(info.st_uid),
                                   static_cast<uint32_t>(info.st_gid)});
 }

@@ -9,12 +9,16 @@
 #include "calls.h"
 #include "host.h"
 #include "platform.h"
+#include "posixfiles.h"
 
 namespace {
+
+char FoundNoLink[HostPathCapacity];
 
 // The lookup itself: errno set for a result other than 0 and 2.
 DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
                    char (&found)[256], bool& nameFailed) {
+  NoteFoundNoLink("", false);
   char exact[HostPathCapacity];
   if (dirLength + 1 + nameLength + 1 > sizeof exact || nameLength >= sizeof found) {
     errno = ENAMETOOLONG;
@@ -25,29 +29,45 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
   if (at > 0 && exact[at - 1] != '/') exact[at++] = '/';
   std::memcpy(exact + at, name, nameLength);
   exact[at + nameLength] = '\0';
-  struct stat info;
-  if (Sys.LookAtName(exact, &info) == 0) {
-    std::memcpy(found, name, nameLength);
-    found[nameLength] = '\0';
-    return DosOk;
+  // The exact name first. Then, as upper case sorts before lower case, the
+  // name in capitals, where it is there, is the smallest match in byte order,
+  // the one a scan would choose: a board's own files are named so, and are
+  // found without reading the folder.
+  for (int look = 0; look < 2; ++look) {
+    if (look == 1) {
+      bool differs = false;
+      for (size_t i = at; i < at + nameLength; ++i) {
+        const char upper = UpperAscii(exact[i]);
+        differs = differs || upper != exact[i];
+        exact[i] = upper;
+      }
+      if (!differs) break;
+    }
+    struct stat info;
+    if (Sys.LookAtName(exact, &info) == 0) {
+      NoteFoundNoLink(exact, !S_ISLNK(info.st_mode));
+      std::memcpy(found, exact + at, nameLength);
+      found[nameLength] = '\0';
+      return DosOk;
+    }
+    // Only a name that is not there is looked for in other cases; any other
+    // failure (a folder that may not be searched, a device error, a size the
+    // host cannot hold) is the lookup's answer, errno kept for the reason.
+    if (errno != ENOENT && errno != ENOTDIR) {
+      nameFailed = true;
+      return DosErrorFromErrno(errno, true);
+    }
   }
-  // Only a name that is not there is looked for in other cases; any other
-  // failure (a folder that may not be searched, a device error, a size the
-  // host cannot hold) is the lookup's answer, errno kept for the reason.
-  if (errno != ENOENT && errno != ENOTDIR) {
-    nameFailed = true;
-    return DosErrorFromErrno(errno, true);
-  }
-  DIR* folder = Sys.ListFolder(dirLength == 0 ? "." : dir);
+  FolderList* folder = Sys.ListFolder(dirLength == 0 ? "." : dir);
   if (folder == nullptr) return DosErrorFromErrno(errno, true);
   bool any = false;
   for (;;) {
     errno = 0;
-    dirent* entry = Sys.ReadEntry(folder);
+    const char* entry = Sys.ReadEntry(folder);
     if (entry == nullptr) break;
-    if (!SameIgnoringCase(entry->d_name, name, nameLength)) continue;
-    if (!any || std::strcmp(entry->d_name, found) < 0) {
-      std::memcpy(found, entry->d_name, nameLength + 1);
+    if (!SameIgnoringCase(entry, name, nameLength)) continue;
+    if (!any || std::strcmp(entry, found) < 0) {
+      std::memcpy(found, entry, nameLength + 1);
       any = true;
     }
   }
@@ -62,6 +82,18 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
 }
 
 }  // namespace
+
+void NoteFoundNoLink(const char* path, bool noLink) {
+  const size_t length = noLink ? std::strlen(path) : 0;
+  std::memcpy(FoundNoLink, path, length);
+  FoundNoLink[length] = '\0';
+}
+
+bool TakeFoundNoLink(const char* path) {
+  const bool noted = FoundNoLink[0] != '\0' && std::strcmp(FoundNoLink, path) == 0;
+  FoundNoLink[0] = '\0';
+  return noted;
+}
 
 bool IsLink(const char* path) {
   struct stat info;

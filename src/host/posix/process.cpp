@@ -33,6 +33,10 @@ HostError WriteStream(int handle, const void* data, size_t count, bool stopOnSig
 }
 
 void TakeWriteSignalsAsFailures() {
+  // Once taken it holds for the rest of the process: later calls change nothing.
+  static bool taken = false;
+  if (taken) return;
+  taken = true;
   struct sigaction ignore;
   std::memset(&ignore, 0, sizeof ignore);
   ignore.sa_handler = SIG_IGN;

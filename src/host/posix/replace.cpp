@@ -60,6 +60,8 @@ bool BeingMade(const struct stat& info) {
 }  // namespace
 
 LinkWalk SysFollowLinks(char (&path)[HostPathCapacity], uint32_t& owner, SysError& error) {
+  // The lookup that found the name may have seen that it is no link.
+  if (TakeFoundNoLink(path)) return LinkWalk::Done;
   for (int hop = 0; hop < LinkHops; ++hop) {
     struct stat info;
     if (Sys.LookAtLink(path, &info) != 0 || !S_ISLNK(info.st_mode)) return LinkWalk::Done;
@@ -200,14 +202,9 @@ void SysRemoveIfDead(const SystemHandle& folder, const char*, const char* name) 
 
 void SysListFolder(const SystemHandle& folder, const char*, void (*visit)(const char* name, void* context),
                    void* context) {
-  const int scanFd = Sys.OpenAt(DescriptorOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (scanFd < 0) return;
-  DIR* list = Sys.ListOpenFolder(scanFd);
-  if (list == nullptr) {
-    Sys.Close(scanFd);
-    return;
-  }
-  while (dirent* entry = Sys.ReadSweptEntry(list)) visit(entry->d_name, context);
+  FolderList* list = Sys.ListHeldFolder(DescriptorOf(folder));
+  if (list == nullptr) return;
+  while (const char* entry = Sys.ReadSweptEntry(list)) visit(entry, context);
   Sys.EndList(list);
 }
 
@@ -229,8 +226,9 @@ void SysKeepMarks(const EntryFacts* old, unsigned char (&marks)[16]) {
     // the group where the caller belongs to it.
     const OldMarks was = LoadSlot<OldMarks>(old->Marks);
     kept.Mode = was.Mode & 0777;
-    if (geteuid() == 0) kept.Owner = static_cast<int32_t>(was.Owner);
-    if (geteuid() == 0 || InGroup(static_cast<gid_t>(was.Group))) kept.Group = static_cast<int32_t>(was.Group);
+    const bool root = geteuid() == 0;
+    if (root) kept.Owner = static_cast<int32_t>(was.Owner);
+    if (root || InGroup(static_cast<gid_t>(was.Group))) kept.Group = static_cast<int32_t>(was.Group);
   }
   StoreSlot(marks, kept);
 }

@@ -40,6 +40,7 @@ bool Identify(HANDLE handle, EntryFacts& facts) {
   facts.Identity = {info.dwVolumeSerialNumber,
                     static_cast<uint64_t>(info.nFileIndexHigh) << 32 | static_cast<uint64_t>(info.nFileIndexLow)};
   facts.Identified = true;
+  facts.Size = static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
   return true;
 }
 

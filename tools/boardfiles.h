@@ -1,6 +1,8 @@
 // What musterly-sample asks of the system to write a board: folders made and
-// opened, their names listed, and files written whole. One file per platform
-// (posix/, windows/) answers it; the rules (which names, what is refused) are
+// opened, their names listed, and files written whole. The folders are one
+// file per platform (posix/, windows/); how a file is written, finished and
+// abandoned is boardfiles.cpp's, over the one-step calls of
+// internal/boardplatform.h; the rules (which names, what is refused) are
 // sample.cpp's.
 //
 // A folder is a handle (-1 for none). Everything below the board folder is

@@ -13,29 +13,17 @@
 #include <initializer_list>
 
 #include "boardfiles.h"
+#include "internal/boardplatform.h"
 
 namespace {
 
-// The file a signal removes, and the signals held while it is made or renamed.
-BoardFile* volatile Current = nullptr;
+void (*Ending)() = nullptr;
+sigset_t Kept;
 
 void OnSignal(int signal) {
-  BoardFile* file = Current;
-  if (file != nullptr && file->Made) unlinkat(file->Folder, file->Replacing ? file->Temporary : file->Name, 0);
+  if (Ending != nullptr) Ending();
   _exit(signal == SIGINT ? 255 : 128 + signal);
 }
-
-// Holds the ending signals back while a step and its record are made one.
-struct SignalHold {
-  sigset_t Kept;
-  SignalHold() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int signal : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&ending, signal);
-    sigprocmask(SIG_BLOCK, &ending, &Kept);
-  }
-  ~SignalHold() { sigprocmask(SIG_SETMASK, &Kept, nullptr); }
-};
 
 }  // namespace
 
@@ -84,7 +72,7 @@ void CloseBoardFolder(int folder) {
   if (folder >= 0) close(folder);
 }
 
-bool ListBoardFolder(int folder, void (*each)(const char* name, void* context), void* context) {
+bool ListBoardNames(int folder, void (*each)(const char* name, void* context), void* context) {
   const int copy = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (copy < 0) return false;
   DIR* listing = fdopendir(copy);
@@ -92,91 +80,41 @@ bool ListBoardFolder(int folder, void (*each)(const char* name, void* context), 
     close(copy);
     return false;
   }
-  while (const dirent* entry = readdir(listing)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    each(entry->d_name, context);
-  }
+  while (const dirent* entry = readdir(listing)) each(entry->d_name, context);
   closedir(listing);
   return true;
 }
 
-bool BeginBoardFile(int folder, const char* name, bool replace, BoardFile& file) {
-  file = BoardFile{};
-  file.Folder = folder;
-  file.Replacing = replace;
-  std::snprintf(file.Name, sizeof file.Name, "%s", name);
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    if (replace) {
-      std::snprintf(file.Temporary, sizeof file.Temporary, ".%s.musterly-sample-%ld-%u", name,
-                    static_cast<long>(getpid()), attempt);
-    }
-    SignalHold hold;
-    file.Fd = openat(folder, replace ? file.Temporary : file.Name,
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (file.Fd >= 0) {
-      file.Made = true;
-      return true;
-    }
-    if (!replace || errno != EEXIST) return false;
-  }
-  return false;
+int CreateBoardName(int folder, const char* name) {
+  return openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
-bool WriteBoardFile(BoardFile& file, const void* data, size_t count) {
-  const char* bytes = static_cast<const char*>(data);
-  while (count > 0) {
-    const ssize_t put = write(file.Fd, bytes, count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = EIO;
-      return false;
-    }
-    bytes += put;
-    count -= static_cast<size_t>(put);
-  }
-  return true;
+long WriteBoardBytes(int fd, const void* data, size_t count) { return write(fd, data, count); }
+
+bool FlushBoardBytes(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS; }
+
+bool CloseBoardBytes(int fd) { return close(fd) == 0; }
+
+bool RenameBoardName(int folder, const char* from, const char* to) {
+  return renameat(folder, from, folder, to) == 0;
 }
 
-bool FinishBoardFile(BoardFile& file) {
-  const bool flushed = fsync(file.Fd) == 0 || errno == EINVAL || errno == ENOSYS;
-  const int err = errno;
-  const bool closed = close(file.Fd) == 0;
-  file.Fd = -1;
-  if (!flushed || !closed) {
-    if (!flushed) errno = err;
-    const int kept = errno;
-    AbandonBoardFile(file);
-    errno = kept;
-    return false;
-  }
-  if (!file.Replacing) {
-    file.Made = false;
-    return true;
-  }
-  SignalHold hold;
-  if (renameat(file.Folder, file.Temporary, file.Folder, file.Name) != 0) {
-    const int kept = errno;
-    AbandonBoardFile(file);
-    errno = kept;
-    return false;
-  }
-  file.Made = false;
-  return true;
+void RemoveBoardName(int folder, const char* name) { unlinkat(folder, name, 0); }
+
+unsigned long BoardProcessId() { return static_cast<unsigned long>(getpid()); }
+
+void HoldEndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &Kept);
 }
 
-void AbandonBoardFile(BoardFile& file) {
-  SignalHold hold;
-  if (file.Fd >= 0) close(file.Fd);
-  file.Fd = -1;
-  if (file.Made) unlinkat(file.Folder, file.Replacing ? file.Temporary : file.Name, 0);
-  file.Made = false;
-}
+void ReleaseEndingSignals() { sigprocmask(SIG_SETMASK, &Kept, nullptr); }
 
-void RemoveOnSignal(BoardFile* file) {
-  Current = file;
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+void CatchEndingSignals(void (*ending)()) {
+  if (Ending != nullptr) return;
+  Ending = ending;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnSignal;

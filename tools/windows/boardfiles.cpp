@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "boardfiles.h"
+#include "internal/boardplatform.h"
 
 namespace {
 
@@ -23,9 +24,8 @@ constexpr size_t PathCapacity = 1024;
 char Folders[8][PathCapacity];
 bool FolderUsed[8];
 
-// The file a console event removes: its full path while this run made it.
-BoardFile* volatile Current = nullptr;
-char CurrentPath[PathCapacity];
+// What a console event calls before the run ends.
+void (*volatile Ending)() = nullptr;
 
 int ErrnoFromWindows(DWORD error) {
   switch (error) {
@@ -82,11 +82,7 @@ BOOL WINAPI OnControl(DWORD event) {
     case CTRL_SHUTDOWN_EVENT: code = 143; break;
     default: return FALSE;
   }
-  BoardFile* file = Current;
-  if (file != nullptr && file->Made) {
-    if (file->Fd >= 0) _close(file->Fd);
-    DeleteFileA(CurrentPath);
-  }
+  if (Ending != nullptr) Ending();
   ExitProcess(code);
 }
 
@@ -176,7 +172,7 @@ void CloseBoardFolder(int folder) {
   if (folder >= 0 && folder < 8) FolderUsed[folder] = false;
 }
 
-bool ListBoardFolder(int folder, void (*each)(const char* name, void* context), void* context) {
+bool ListBoardNames(int folder, void (*each)(const char* name, void* context), void* context) {
   char pattern[PathCapacity];
   if (!Join(pattern, folder, "*")) return false;
   WIN32_FIND_DATAA found;
@@ -187,90 +183,51 @@ bool ListBoardFolder(int folder, void (*each)(const char* name, void* context), 
     errno = ErrnoFromWindows(error);
     return false;
   }
-  do {
-    if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
-    each(found.cFileName, context);
-  } while (FindNextFileA(search, &found));
+  do each(found.cFileName, context);
+  while (FindNextFileA(search, &found));
   FindClose(search);
   return true;
 }
 
-bool BeginBoardFile(int folder, const char* name, bool replace, BoardFile& file) {
-  file = BoardFile{};
-  file.Folder = folder;
-  file.Replacing = replace;
-  std::snprintf(file.Name, sizeof file.Name, "%s", name);
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    if (replace) {
-      std::snprintf(file.Temporary, sizeof file.Temporary, ".%s.musterly-sample-%lu-%u", name,
-                    static_cast<unsigned long>(GetCurrentProcessId()), attempt);
-    }
-    char path[PathCapacity];
-    if (!Join(path, folder, replace ? file.Temporary : file.Name)) return false;
-    std::memcpy(CurrentPath, path, sizeof path);
-    file.Fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (file.Fd >= 0) {
-      file.Made = true;
-      return true;
-    }
-    if (!replace || errno != EEXIST) return false;
-  }
-  return false;
+int CreateBoardName(int folder, const char* name) {
+  char path[PathCapacity];
+  if (!Join(path, folder, name)) return -1;
+  return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
-bool WriteBoardFile(BoardFile& file, const void* data, size_t count) {
-  const char* bytes = static_cast<const char*>(data);
-  while (count > 0) {
-    const unsigned piece = count > (1u << 30) ? (1u << 30) : static_cast<unsigned>(count);
-    const int put = _write(file.Fd, bytes, piece);
-    if (put <= 0) {
-      if (put == 0) errno = EIO;
-      return false;
-    }
-    bytes += put;
-    count -= static_cast<size_t>(put);
-  }
-  return true;
+long WriteBoardBytes(int fd, const void* data, size_t count) {
+  const unsigned piece = count > (1u << 30) ? (1u << 30) : static_cast<unsigned>(count);
+  return _write(fd, data, piece);
 }
 
-bool FinishBoardFile(BoardFile& file) {
-  const bool flushed = _commit(file.Fd) == 0;
-  const int err = errno;
-  const bool closed = _close(file.Fd) == 0;
-  file.Fd = -1;
-  if (!flushed || !closed) {
-    const int kept = flushed ? errno : err;
-    AbandonBoardFile(file);
-    errno = kept;
-    return false;
-  }
-  if (!file.Replacing) {
-    file.Made = false;
-    return true;
-  }
+bool FlushBoardBytes(int fd) { return _commit(fd) == 0; }
+
+bool CloseBoardBytes(int fd) { return _close(fd) == 0; }
+
+bool RenameBoardName(int folder, const char* from, const char* to) {
+  char source[PathCapacity];
   char target[PathCapacity];
-  if (!Join(target, file.Folder, file.Name) ||
-      !MoveFileExA(CurrentPath, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const int kept = errno = ErrnoFromWindows(GetLastError());
-    AbandonBoardFile(file);
-    errno = kept;
+  if (!Join(source, folder, from) || !Join(target, folder, to)) return false;
+  if (!MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    errno = ErrnoFromWindows(GetLastError());
     return false;
   }
-  file.Made = false;
   return true;
 }
 
-void AbandonBoardFile(BoardFile& file) {
-  if (file.Fd >= 0) _close(file.Fd);
-  file.Fd = -1;
-  if (file.Made) DeleteFileA(CurrentPath);
-  file.Made = false;
+void RemoveBoardName(int folder, const char* name) {
+  char path[PathCapacity];
+  if (Join(path, folder, name)) DeleteFileA(path);
 }
 
-void RemoveOnSignal(BoardFile* file) {
-  Current = file;
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+unsigned long BoardProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
+
+// A console event cannot be held back; the handler removes what is made.
+void HoldEndingSignals() {}
+void ReleaseEndingSignals() {}
+
+void CatchEndingSignals(void (*ending)()) {
+  if (Ending != nullptr) return;
+  Ending = ending;
   SetConsoleCtrlHandler(OnControl, TRUE);
 }

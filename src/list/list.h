@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "settingsrecord.h"
 
@@ -161,8 +164,26 @@ struct ColorTarget {
 // |16-|23 the background (the number minus 16); any other code does nothing.
 void WriteColoredTo(const ColorTarget& target, const char* text, size_t length);
 
-// Bit i set where byte i of the first count (at most 64) is a bar.
-uint64_t BarMask(const char* bytes, size_t count);
+// Bit i set where byte i of the first count (at most 64) is a bar. From 16
+// bytes on, the last block is read ending at the last byte, over bytes read
+// already, so only a shorter text is looked at byte by byte.
+inline uint64_t BarMask(const char* bytes, size_t count) {
+  uint64_t found = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i bar = _mm_set1_epi8('|');
+  for (; i + 16 <= count; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    found |= uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, bar)))) << i;
+  }
+  if (i < count && count >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + count - 16));
+    return found | uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, bar)))) << (count - 16);
+  }
+#endif
+  for (; i < count; ++i) found |= uint64_t(bytes[i] == '|') << i;
+  return found;
+}
 
 // WriteColoredTo's walk for a caller whose target the compiler sees: plain(text,
 // length) for each piece shown, code(number) for each colour code 00-23 in

@@ -82,20 +82,6 @@ size_t VisibleLength(TextView text) { return MeasureVisible<MarkerMask>(text); }
 
 size_t VisibleLengthPlain(TextView text) { return MeasureVisible<MarkerMaskPlain>(text); }
 
-uint64_t BarMask(const char* bytes, size_t count) {
-  uint64_t found = 0;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i bar = _mm_set1_epi8('|');
-  for (; i + Block <= count; i += Block) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    found |= uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, bar)))) << i;
-  }
-#endif
-  for (; i < count; ++i) found |= uint64_t(bytes[i] == '|') << i;
-  return found;
-}
-
 void WriteColoredTo(const ColorTarget& target, const char* text, size_t length) {
   ForEachColoredPiece(
       text, length,

@@ -158,6 +158,8 @@ void TakeRowApart(const Cell* row, RowFacts& facts) {
   int c = 0;
 #if defined(__SSE2__)
   // Sixteen cells at a time: glyphs and attributes packed, the masks from byte compares.
+  // Byte 15 holds the attribute before cell 0: no cell's.
+  __m128i previous = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<uint8_t>(~row[0].Attribute)), 15);
   for (; c + 16 <= ScreenColumns; c += 16) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c + 8));
@@ -168,14 +170,14 @@ void TakeRowApart(const Cell* row, RowFacts& facts) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(facts.Attributes + 1 + c), attributes);
     const uint64_t own = static_cast<uint32_t>(_mm_movemask_epi8(OwnBytes<Form>(glyphs)));
     facts.Own[c >> 6] |= own << (c & 63);
+    // Each cell's attribute against the one before it, shifted in from the
+    // registers: a load across two of the stores just made would wait for both.
+    const __m128i before = _mm_or_si128(_mm_slli_si128(attributes, 1), _mm_srli_si128(previous, 15));
+    const uint64_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(attributes, before)));
+    facts.Changes[c >> 6] |= (~same & 0xFFFF) << (c & 63);
+    previous = attributes;
   }
   static_assert(ScreenColumns % 16 == 0);
-  for (c = 0; c + 16 <= ScreenColumns; c += 16) {
-    const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(facts.Attributes + 1 + c));
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(facts.Attributes + c));
-    const uint64_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(mine, before)));
-    facts.Changes[c >> 6] |= (~same & 0xFFFF) << (c & 63);
-  }
 #else
   for (; c < ScreenColumns; ++c) {
     const uint8_t glyph = row[c].Glyph;
@@ -310,13 +312,7 @@ char* PutRunOfCells(char* at, const RowFacts& facts, int c, int end) {
   return at;
 }
 
-void EmitAnsiRow(OutputStream& out, const Cell* row, bool cp437, AnsiState& state) {
-  static RowFacts facts;
-  if (cp437) {
-    TakeRowApart<ExportAnsiCp437>(row, facts);
-  } else {
-    TakeRowApart<ExportAnsiUtf8>(row, facts);
-  }
+void EmitAnsiRow(OutputStream& out, const Cell* row, const RowFacts& facts, bool cp437, AnsiState& state) {
   char* at = ReserveRow(out);
   int sent = state.Sent;
   const int used = cp437 ? UsedCells(row) : ScreenColumns;
@@ -361,9 +357,7 @@ char* PutSmallNumber(char* at, int value) {
   return at;
 }
 
-void EmitHtmlRow(OutputStream& out, const Cell* row) {
-  static RowFacts facts;
-  TakeRowApart<ExportHtml>(row, facts);
+void EmitHtmlRow(OutputStream& out, const Cell* row, const RowFacts& facts) {
   char* at = ReserveRow(out);
   const int used = UsedCells(row);
   int c = 0;
@@ -476,6 +470,10 @@ void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_
   const bool letGo = mapping != nullptr && !mapping->Copied && mapping->Length > 0 && mapping->Bytes == layout.Bytes;
   int64_t keptFrom = 0;
   static Cell rows[ExportChunkRows][ScreenColumns];
+  // A chunk's rows all taken apart before the first is written: the row
+  // writers' loads then find the facts' bytes in the cache, no longer
+  // waiting on the stores that made them.
+  static RowFacts facts[ExportChunkRows];
   MakeGlyphTexts();
   if (form == ExportHtml) EmitHtmlHead(out, title, titleLength);
   AnsiState ansi;
@@ -485,10 +483,17 @@ void ExportList(ListLayout& layout, ExportForm form, const uint8_t* title, size_
     int count = ExportChunkRows;
     if (layout.Complete && layout.TotalRows - first < count) count = static_cast<int>(layout.TotalRows - first);
     for (int r = 0; r < count; ++r) {
+      switch (form) {
+        case ExportAnsiUtf8: TakeRowApart<ExportAnsiUtf8>(rows[r], facts[r]); break;
+        case ExportAnsiCp437: TakeRowApart<ExportAnsiCp437>(rows[r], facts[r]); break;
+        case ExportHtml: TakeRowApart<ExportHtml>(rows[r], facts[r]); break;
+      }
+    }
+    for (int r = 0; r < count; ++r) {
       if (form == ExportHtml) {
-        EmitHtmlRow(out, rows[r]);
+        EmitHtmlRow(out, rows[r], facts[r]);
       } else {
-        EmitAnsiRow(out, rows[r], form == ExportAnsiCp437, ansi);
+        EmitAnsiRow(out, rows[r], facts[r], form == ExportAnsiCp437, ansi);
       }
     }
     if (letGo && point.Offset - keptFrom >= ForgetBytes) {

@@ -29,7 +29,7 @@ for row in "${programs[@]}"; do
     [ "$(tmx display-message -t main -p '#{alternate_on}')" = 1 ] || fail "$what: not on the alternate screen at work"
     # The program is the one child of the shell that runs the command line.
     kill -"$signal" "$(ps -o pid= --ppid "$(tmx display-message -t main -p '#{pane_pid}')" | head -n 1)"
-    wait_file "$WORK/stty"
+    wait_line "$WORK/stty"
     sleep 0.2
     expect_eq "$(cat "$WORK/rc")" "$((128 + $(kill -l "$signal")))" "$what: exit code"
     expect_eq "$(tmx display-message -t main -p '#{alternate_on},#{cursor_flag}')" "0,1" "$what: normal screen, cursor shown"

@@ -36,7 +36,7 @@ wait_text "TEST.MSG"
 capture "$WORK/screen"
 expect_eq "$(cells "$WORK/screen" 4 26 8)" $'TEST.MSG\t97\t40' "OutputFile value"
 tmx send-keys -t main q
-wait_file "$WORK/rc"
+wait_line "$WORK/rc"
 expect_eq "$(cat "$WORK/rc")" 0 "exit code after Q"
 expect_eq "$(od -An -tx1 -j71 -N9 "$WORK/cfg/MUSTERLY.CFG" | tr -d ' \n')" "08544553542e4d5347" "saved OutputFile"
 expect_eq "$(tmx display-message -t main -p "#{alternate_on},#{cursor_flag}")" "0,1" "normal screen after Q"
@@ -51,7 +51,7 @@ tmx send-keys -t main a
 wait_text "Enter new CONFIG.TG path:"
 tmx send-keys -t main -l 'xyz'
 tmx send-keys -t main C-c
-wait_file "$WORK/stty"
+wait_line "$WORK/stty"
 sleep 0.2
 expect_eq "$(cat "$WORK/rc")" 255 "exit code after the interrupt"
 cmp -s "$WORK/before.cfg" "$WORK/cfg/MUSTERLY.CFG" || fail "the interrupt changed MUSTERLY.CFG"
@@ -77,7 +77,7 @@ for how in quit usr1; do
     kill -USR1 "$(ps -o pid= --ppid "$(tmx display-message -t main -p '#{pane_pid}')" | head -n 1)"
     want=138
   fi
-  wait_file "$WORK/stty"
+  wait_line "$WORK/stty"
   sleep 0.2
   expect_eq "$(cat "$WORK/rc")" "$want" "exit code after $how"
   cmp -s "$WORK/before.cfg" "$WORK/cfg/MUSTERLY.CFG" || fail "$how changed MUSTERLY.CFG"
@@ -93,7 +93,7 @@ run
 wait_text "Command (A-Q):"
 mv "$WORK/cfg/MUSTERLY.CFG" "$WORK/gone.cfg"
 tmx send-keys -t main q
-wait_file "$WORK/rc"
+wait_line "$WORK/rc"
 sleep 0.2
 expect_eq "$(cat "$WORK/rc")" 2 "exit code of a failed save"
 expect_eq "$(tmx display-message -t main -p '#{alternate_on}')" 0 "normal screen after a failed save"

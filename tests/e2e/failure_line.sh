@@ -107,7 +107,7 @@ for row in "${cases[@]}"; do
   else
     rm -f "$WORK/rc"
     start "$run_line; echo \$? >'$WORK/rc'; sleep 60"
-    wait_file "$WORK/rc"
+    wait_line "$WORK/rc"
     rc=$(cat "$WORK/rc")
     tmx kill-server
   fi

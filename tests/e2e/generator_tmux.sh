@@ -7,7 +7,7 @@ MUSTERLY=$(realpath "$1") SAMPLE=$(realpath "$2")
 "$SAMPLE" "$WORK/board" 1500 >/dev/null
 
 start "cd '$WORK/board' && '$MUSTERLY'; echo \$? > '$WORK/rc'; sleep 60"
-wait_file "$WORK/rc"
+wait_line "$WORK/rc"
 sleep 0.2
 capture "$WORK/screen"
 expect_eq "$(cat "$WORK/rc")" 0 "exit code"

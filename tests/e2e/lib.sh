@@ -35,6 +35,13 @@ wait_file() {
   fail "timed out waiting for $1"
 }
 
+# Waits until a file a shell writes with `>` holds its whole last line: the
+# shell makes the file before the command writes to it (up to 20 s).
+wait_line() {
+  for _ in $(seq 200); do [ -s "$1" ] && [ -z "$(tail -c 1 "$1")" ] && return 0; sleep 0.1; done
+  fail "timed out waiting for a line in $1"
+}
+
 # Waits until the screen shows a text (up to 20 s).
 wait_text() {
   for _ in $(seq 200); do tmx capture-pane -t main -p | grep -qF -- "$1" && return 0; sleep 0.1; done

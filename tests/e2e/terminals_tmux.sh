@@ -28,7 +28,7 @@ run_at() {
     > "$WORK/command.sh"
   tmux -L "$SESSION-$SERVER" -f "${5:-/dev/null}" new-session -d -s main -x "$1" -y "$2" "bash '$WORK/command.sh'"
 }
-finish() { wait_file "$WORK/rc"; expect_eq "$(cat "$WORK/rc")" "$1" "exit code"; }
+finish() { wait_line "$WORK/rc"; expect_eq "$(cat "$WORK/rc")" "$1" "exit code"; }
 running() { [ ! -e "$WORK/rc" ] || fail "the program ended ($2)"; }
 # A whole row's cells, runs of equal colours joined.
 row() {

@@ -12,7 +12,7 @@ GENERATOR=$(realpath "$2")
 "$(realpath "$3")" --edge-cases "$WORK/board" >/dev/null
 (cd "$WORK/board" && "$GENERATOR" >/dev/null)
 run() { rm -f "$WORK/rc"; start "cd '$WORK/board' && $1; echo \$? > '$WORK/rc'; sleep 60"; }
-finish() { wait_file "$WORK/rc"; expect_eq "$(cat "$WORK/rc")" "$1" "exit code"; }
+finish() { wait_line "$WORK/rc"; expect_eq "$(cat "$WORK/rc")" "$1" "exit code"; }
 
 # Cells of a row with the terminal's own colours read as light grey on black,
 # runs of equal colours joined.

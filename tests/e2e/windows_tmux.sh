@@ -70,7 +70,7 @@ run() {
   tmx pipe-pane -t main -o "cat > '$WORK/$1.tty'"
 }
 finish() {
-  wait_file "$WORK/rc"
+  wait_line "$WORK/rc"
   expect_eq "$(cat "$WORK/rc")" "$1" "$2: exit code"
   for _ in $(seq 50); do [ "$(tmx display-message -t main -p '#{alternate_on}')" = 0 ] && break; sleep 0.1; done
   expect_eq "$(tmx display-message -t main -p '#{alternate_on}')" 0 "$2: the normal screen"
@@ -194,7 +194,7 @@ for side in linux windows; do
   command="'$(program_path "$NATIVE" musterly)'"
   [ "$side" = linux ] || command="$WINE '$MUSTERLY_EXE'"
   run "$side-musterly" "$WORK/board" "$command"
-  wait_file "$WORK/rc"
+  wait_line "$WORK/rc"
   expect_eq "$(cat "$WORK/rc")" 0 "$side musterly on the terminal: exit code"
   tmx kill-server
   mv "$WORK/board/TEXT/MUSTERLY.MSG" "$WORK/$side.msg"

@@ -225,6 +225,18 @@ TEST_F(ConsoleTest, SignalsEndThroughTheCleanPath) {
   }
 }
 
+// The wake pipe comes with the first wait; a signal noted before it (between
+// the flow's last look and the wait) still ends that wait at once.
+TEST_F(ConsoleTest, ASignalBeforeTheFirstWaitEndsIt) {
+  signal(SIGUSR1, SIG_DFL);
+  StdoutInScratch out;
+  ASSERT_TRUE(OpenConsole(Flowing));
+  EXPECT_LT(Posix.WakePipe[1], 0);
+  raise(SIGUSR1);
+  EXPECT_FALSE(Console.Device.Wait(20000));
+  EXPECT_EQ(EndCode([] { PutText("more"); }), 128 + SIGUSR1);
+}
+
 
 // The upper half (accented letters, box drawing, Greek and mathematics) as
 // the C library's own IBM437 converter has it, every byte: a table made apart

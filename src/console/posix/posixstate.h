@@ -29,7 +29,11 @@ struct OutputFault {
 // Everything the console keeps of the system's own.
 struct PosixConsoleState {
   // The pipe the signal handlers write a byte to, so a waiting poll wakes.
-  int WakePipe[2] = {-1, -1};
+  // Opened at the first wait after the handlers are installed; the write end
+  // is the handlers' to read at any moment.
+  volatile sig_atomic_t WakePipe[2] = {-1, -1};
+  // The handlers are installed and the pipe not yet tried.
+  bool WakePipeWanted = false;
   SavedAction Saved[SavedActionCapacity] = {};
   int SavedCount = 0;
   // Where terminal output goes: a non-blocking descriptor of its own, else
@@ -53,8 +57,9 @@ bool OpenWakePipe(int (&fds)[2]);
 // system without pipe2. The program runs one thread, so no exec comes
 // between the steps.
 bool OpenPipeInSteps(int (&fds)[2]);
-// The read end of the pipe the handlers write to, or -1.
-inline int SignalPipe() { return Posix.WakePipe[0]; }
+// The read end of the pipe the handlers write to, or -1; opened by its first
+// caller while the handlers are installed (signals.cpp).
+int SignalPipe();
 // Empties the signal pipe.
 void DrainSignalPipe();
 

@@ -133,7 +133,8 @@ void Install(int signal, void (*handler)(int), bool keepIgnored) {
 
 void InstallSignalHandlers(bool terminal, bool stopHandling) {
   RemoveSignalHandlers();
-  OpenWakePipe(Posix.WakePipe);
+  // The pipe waits for its first wait: a run that never waits never opens it.
+  Posix.WakePipeWanted = true;
   for (int signal : IgnorableEndingSignals) Install(signal, OnInterrupt, true);
   for (int signal : EndingSignals) Install(signal, OnInterrupt, false);
   // A closed pipe and a file size limit show as failed writes (the size limit
@@ -174,14 +175,34 @@ bool OpenWakePipe(int (&fds)[2]) {
 #endif
 }
 
+int SignalPipe() {
+  if (Posix.WakePipe[0] < 0 && Posix.WakePipeWanted) {
+    Posix.WakePipeWanted = false;
+    int fds[2];
+    if (OpenWakePipe(fds)) {
+      // The write end last: a handler writes only to a pipe whole.
+      Posix.WakePipe[0] = fds[0];
+      Posix.WakePipe[1] = fds[1];
+      // A signal noted before the pipe was there wrote no byte: one for it
+      // now, so the wait ahead ends at once as it would have.
+      if (NotedSignal != 0 || Console.StopSignal != 0 || Console.ContinueSignal != 0 || Console.ResizeSignal != 0) {
+        WakeFlow();
+      }
+    }
+  }
+  return Posix.WakePipe[0];
+}
+
 void RemoveSignalHandlers() {
+  Posix.WakePipeWanted = false;
   while (Posix.SavedCount > 0) {
     --Posix.SavedCount;
     sigaction(Posix.Saved[Posix.SavedCount].Signal, &Posix.Saved[Posix.SavedCount].Action, nullptr);
   }
-  for (int& fd : Posix.WakePipe) {
+  for (volatile sig_atomic_t& end : Posix.WakePipe) {
+    const int fd = end;
+    end = -1;
     if (fd >= 0) close(fd);
-    fd = -1;
   }
 }
 

@@ -32,7 +32,16 @@ void LineDown() {
 
 }  // namespace
 
-const ConsoleGrid& ScreenGrid() { return Console.Grid; }
+// The rows beyond those in use get the open's blank here, at the first look
+// at the whole grid: the program never reads them, so a run that never looks
+// never touches their pages.
+const ConsoleGrid& ScreenGrid() {
+  for (int r = Console.RowsOwedBlank; r < MostScreenRows; ++r) {
+    for (Cell& cell : Console.Grid.Cells[r]) cell = {Blank, DefaultAttribute};
+  }
+  Console.RowsOwedBlank = MostScreenRows;
+  return Console.Grid;
+}
 
 int ScreenRowCount() { return Console.Grid.Rows; }
 

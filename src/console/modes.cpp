@@ -18,6 +18,7 @@ void FitGridRows() {
   for (int r = grid.Rows; r < rows; ++r) {
     for (Cell& cell : grid.Cells[r]) cell = {32, 0x07};
   }
+  if (rows > Console.RowsOwedBlank) Console.RowsOwedBlank = rows;
   grid.Rows = rows;
   if (grid.Row > rows) grid.Row = rows;
   Console.RowsChanged = true;

@@ -16,8 +16,10 @@ namespace {
 static_assert(std::is_trivially_copyable_v<ConsoleState> && std::is_standard_layout_v<ConsoleState>);
 
 // Everything back to a blank grid in light grey on black, cursor at 1,1.
-// The cells are blanked and the front is marked unknown, the front only for
-// a terminal, which alone is drawn on: a plain run never touches its pages.
+// The cells are blanked (those beyond the rows in use only when they come
+// in use or the grid is looked at whole) and the front is marked unknown,
+// the front only for a terminal, which alone is drawn on: a plain run never
+// touches the pages of either beyond its screen.
 constexpr size_t CellsAt = offsetof(ConsoleState, Grid) + offsetof(ConsoleGrid, Cells);
 constexpr size_t CellsEnd = CellsAt + sizeof(ConsoleGrid::Cells);
 constexpr size_t FrontAt = offsetof(ConsoleState, Front);
@@ -31,10 +33,12 @@ void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
   std::memset(state + FrontEnd, 0, offsetof(ConsoleState, Output) - FrontEnd);
   NotedSignal = 0;
   SetOutcomeSettled(false);
+  // The rows in use now; the rest as the grid grows or is looked at whole.
   ConsoleGrid& grid = Console.Grid;
-  for (auto& row : grid.Cells) {
-    for (Cell& cell : row) cell = {32, DefaultAttribute};
+  for (int r = 0; r < ScreenRows; ++r) {
+    for (Cell& cell : grid.Cells[r]) cell = {32, DefaultAttribute};
   }
+  Console.RowsOwedBlank = ScreenRows;
   grid.Rows = ScreenRows;
   grid.Column = 1;
   grid.Row = 1;

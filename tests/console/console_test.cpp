@@ -454,6 +454,31 @@ TEST_F(ConsoleTest, KeysActNotWhileTheTooSmallNoticeIsUp) {
   EXPECT_EQ(KeysUntilTheEnd(), (std::vector<int>{'g', 0, ScanUp}));
 }
 
+// The rows a grid gains come in blank in light grey on black, even those an
+// earlier console of the run wrote on.
+TEST_F(ConsoleTest, RowsTheGridGainsComeInBlank) {
+  ConsoleOptions pager = {true, true, 80, 2, "MUSTERLY View"};
+  pager.FollowRows = true;
+  OpenCaptureConsole(pager, 80, 43);
+  SetBackground(1);
+  ClearScreen();
+  MoveCursor(1, 43);
+  PutText("old");
+  EXPECT_EQ(RowText(43), "old");
+  OpenCaptureConsole(pager, 80, 24);
+  EXPECT_EQ(ScreenRowCount(), 24);
+  ResizeCaptureConsole(80, 43);
+  ScriptKeys("q", 1);
+  EXPECT_EQ(GetKey(), 0);
+  EXPECT_EQ(GetKey(), ScanResized);
+  ASSERT_EQ(ScreenRowCount(), 43);
+  for (int row = 1; row <= 43; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(RowText(row), "");
+    for (const Cell& cell : ScreenGrid().Cells[row - 1]) EXPECT_EQ(cell.Attribute, DefaultAttribute);
+  }
+}
+
 TEST_F(ConsoleTest, AGridThatFollowsTheTerminalTakesItsHeight) {
   ConsoleOptions pager = {true, true, 80, 2, "MUSTERLY View"};
   pager.FollowRows = true;

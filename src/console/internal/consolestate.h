@@ -85,6 +85,7 @@ struct ConsoleState {
   int TerminalColumns;
   int TerminalRows;
   bool RowsChanged;  // the grid took a new height; GetKey tells the program (ScanResized)
+  int RowsOwedBlank;  // grid rows from this one on are still to be blanked for the open
   uint16_t Front[MostScreenRows][ScreenColumns];  // glyph | attribute << 8 as shown (a blank: background only)
   int SentColumn;  // terminal cursor, 1-based; 0 when not known
   int SentRow;

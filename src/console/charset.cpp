@@ -24,16 +24,18 @@ void Normalize(const char* name, char (&out)[CharsetNameCapacity]) {
   out[length] = 0;
 }
 
-bool NameIs(const char* normalized, const char* const* names) {
-  for (; *names != nullptr; ++names) {
-    if (std::strcmp(normalized, *names) == 0) return true;
+template <size_t Count, size_t Capacity>
+bool NameIs(const char* normalized, const char (&names)[Count][Capacity]) {
+  for (const char* name : names) {
+    if (std::strcmp(normalized, name) == 0) return true;
   }
   return false;
 }
 
-constexpr const char* Utf8Names[] = {"UTF8", nullptr};
-constexpr const char* AsciiNames[] = {"ASCII", "USASCII", "ANSIX3.41968", "646", nullptr};
-constexpr const char* Cp437Names[] = {"CP437", "IBM437", "437", nullptr};
+// Held as bytes, so a start-up has no addresses to fix in them.
+constexpr char Utf8Names[][5] = {"UTF8"};
+constexpr char AsciiNames[][13] = {"ASCII", "USASCII", "ANSIX3.41968", "646"};
+constexpr char Cp437Names[][7] = {"CP437", "IBM437", "437"};
 
 // The Unicode code point of a glyph (its UTF-8 text).
 uint32_t GlyphCodePoint(const char* text) {

@@ -6,7 +6,7 @@
 
 // Declared in the header without constexpr; defining it constexpr keeps its
 // external linkage and lets the reverse table below be built at compile time.
-constexpr const char* Cp437Utf8[256] = {
+constexpr char Cp437Utf8[256][4] = {
     // 0x00: the blank, then the pictures of the control bytes
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
     // 0x10

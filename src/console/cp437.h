@@ -5,8 +5,9 @@
 #include <cstdint>
 
 // UTF-8 text of the glyph the PC shows for each byte (0 is a blank, 1..31 and
-// 127 their pictures: smileys, arrows, the house), zero-terminated.
-extern const char* const Cp437Utf8[256];
+// 127 their pictures: smileys, arrows, the house), zero-terminated. Held as
+// bytes rather than pointers, so a start-up has no table of addresses to fix.
+extern const char Cp437Utf8[256][4];
 
 // The CP437 byte whose glyph is the Unicode code point, or -1 when the code
 // page has none. Bytes 32..126 map to themselves.

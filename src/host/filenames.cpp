@@ -9,8 +9,9 @@
 namespace {
 
 // The devices' names: a file name is one of them when its part before the
-// first dot is, in any case and with blanks after it.
-constexpr const char* DeviceNames[] = {
+// first dot is, in any case and with blanks after it. Held as bytes, so a
+// start-up has no addresses to fix in them.
+constexpr char DeviceNames[][8] = {
     "CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "CONIN$", "CONOUT$", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
     "COM7", "COM8", "COM9", "LPT1", "LPT2",   "LPT3",   "LPT4",    "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
 };

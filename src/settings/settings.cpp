@@ -1,9 +1,7 @@
 // The settings file: loading, creating and saving the one record (its defaults: defaults.cpp).
 #include "settings.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "host.h"
 
@@ -73,8 +71,27 @@ IoResult ReadLocked(const char* path, OpenMode mode, SettingsRecord& settings, F
 // The new file of a save (its buffer is too large for the stack).
 ReplaceFile Replacement;
 
-// One save: the file locked, the new one written beside it and renamed over it.
-IoResult SaveOnce(const char* path, const SettingsRecord& settings) {
+
+}  // namespace
+
+IoResult LoadSettings(const char* path, SettingsRecord& settings, FileIdentity* identity) {
+  return ReadLocked(path, OpenMode::ReadWrite, settings, identity);
+}
+
+IoResult ReadSettingsOnly(const char* path, SettingsRecord& settings) {
+  return ReadLocked(path, OpenMode::Read, settings, nullptr);
+}
+
+IoResult CreateSettings(const char* path, const SettingsRecord& settings) {
+  return CreateWholeFile(path, std::strlen(path), &settings, sizeof settings, PlaceSettingsCreate,
+                         PlaceSettingsCreateWrite);
+}
+
+// The file locked, the new one written beside it and renamed over it.
+// Windows renames over no file another program holds open, and a reader
+// that waited for the lock holds the old file open until it has read it: the
+// host's commit tries the rename again within the wait for a lock.
+IoResult SaveSettings(const char* path, const SettingsRecord& settings) {
   HostFile held;
   IoResult result = OpenLocked(path, OpenMode::ReadWrite, LockKind::Exclusive, held, PlaceSettingsSaveOpen,
                                PlaceSettingsSaveWrite);
@@ -100,34 +117,4 @@ IoResult SaveOnce(const char* path, const SettingsRecord& settings) {
   if (Failed(result)) AbandonReplace(file);
   CloseFile(held);
   return AtPlace(result, PlaceSettingsSaveWrite);
-}
-
-}  // namespace
-
-IoResult LoadSettings(const char* path, SettingsRecord& settings, FileIdentity* identity) {
-  return ReadLocked(path, OpenMode::ReadWrite, settings, identity);
-}
-
-IoResult ReadSettingsOnly(const char* path, SettingsRecord& settings) {
-  return ReadLocked(path, OpenMode::Read, settings, nullptr);
-}
-
-IoResult CreateSettings(const char* path, const SettingsRecord& settings) {
-  return CreateWholeFile(path, std::strlen(path), &settings, sizeof settings, PlaceSettingsCreate,
-                         PlaceSettingsCreateWrite);
-}
-
-IoResult SaveSettings(const char* path, const SettingsRecord& settings) {
-  // Windows renames over no file another program holds open, and a reader
-  // that waited for the lock holds the old file open until it has read it:
-  // the save is made again once it has, within the wait for a lock.
-  const int64_t start = MonotonicNanoseconds();
-  for (;;) {
-    const IoResult result = SaveOnce(path, settings);
-    if (!(result == DosSharingViolation) || (MonotonicNanoseconds() - start) / 1000000 >= LockWaitLimit) {
-      return result;
-    }
-    EndIfSignalNoted();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }

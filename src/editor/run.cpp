@@ -6,7 +6,7 @@
 #include "editor.h"
 #include "host.h"
 
-EditorState Editor;
+constinit EditorState Editor{};
 
 const ConsoleOptions EditorConsole = {
     .RawKeys = true,

@@ -3,7 +3,7 @@
 #include "console.h"
 #include "generator.h"
 
-GeneratorState Generator;
+constinit GeneratorState Generator{};
 
 const ConsoleOptions GeneratorConsole = {
     .RawKeys = false,

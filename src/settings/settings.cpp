@@ -69,7 +69,7 @@ IoResult ReadLocked(const char* path, OpenMode mode, SettingsRecord& settings, F
 }
 
 // The new file of a save (its buffer is too large for the stack).
-ReplaceFile Replacement;
+constinit ReplaceFile Replacement{};
 
 
 }  // namespace

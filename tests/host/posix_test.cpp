@@ -251,6 +251,48 @@ TEST(ReplaceFile, ALockOnTheFolderKeepsNoRunWaiting) {
   EXPECT_EQ(ReadFileBytes("NEW.CFG"), "87 bytes");
 }
 
+// The new list starts unnamed and is named at the commit from its descriptor;
+// a kernel that names it only through /proc/self/fd is asked only then, and
+// with neither way the file has its temporary name from the start. Each way
+// the list is replaced and no temporary is left.
+TEST(ReplaceFile, TheNewFileIsNamedEveryWayTheKernelAllows) {
+  if (!UnnamedTemporaries) GTEST_SKIP() << "no unnamed files on this system";
+  struct Case {
+    const char* Name;
+    bool ByDescriptor;  // the kernel names an unnamed file from its descriptor
+    bool ProcThere;     // /proc/self/fd is there
+    bool NamedAtOnce;   // a temporary name is seen while the list is written
+  } cases[] = {
+      {"from its descriptor", true, true, false},
+      {"through /proc/self/fd", false, true, false},
+      {"neither: named at once", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchFolder scratch;
+    WriteFileBytes("LIST.MSG", "old list");
+    ClearFault();
+    // The kernel's refusal of both is ENOENT, at the question and at the naming.
+    if (!c.ByDescriptor) {
+      AddFault(CallAskName, 1, ENOENT, 0);
+      if (c.ProcThere) AddFault(CallName, 1, ENOENT, 0);
+    }
+    if (!c.ProcThere) AddFault(CallAskName, 2, ENOENT, 0);
+    static ReplaceFile file;
+    ASSERT_EQ(BeginReplace("LIST.MSG", 8, file), DosOk);
+    bool temporarySeen = false;
+    for (const auto& entry : fs::directory_iterator(".")) {
+      temporarySeen = temporarySeen || entry.path().filename().string().rfind(".LIST.MSG.", 0) == 0;
+    }
+    EXPECT_EQ(temporarySeen, c.NamedAtOnce);
+    EXPECT_EQ(AppendReplace(file, "new list", 8), DosOk);
+    EXPECT_EQ(CommitReplace(file), DosOk);
+    ClearFault();
+    EXPECT_EQ(ReadFileBytes("LIST.MSG"), "new list");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  }
+}
+
 // A temporary still without permission bits is being made by a live run
 // (it gets them once it is locked): the sweep leaves it alone.
 TEST(ReplaceFile, TheSweepLeavesATemporaryBeingMadeAlone) {

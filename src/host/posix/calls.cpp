@@ -162,6 +162,7 @@ const PosixCalls SystemCalls = {
     .CloseNew = close,
     .Close = close,
     .Link = linkat,
+    .AskLink = linkat,
     .Rename = renameat,
     .RemoveOwn = unlinkat,
     .RemoveDead = unlinkat,
@@ -198,6 +199,8 @@ const CallRoute Routes[] = {
     Route<CallLock, &PosixCalls::RecordLock>,
     Route<CallIdentify, &PosixCalls::Identify>,
     Route<CallIdentify, &PosixCalls::IdentifyName>,
+    Route<CallAskName, &PosixCalls::AskLink>,
+    Route<CallAskName, &PosixCalls::Access>,
 };
 
 }  // namespace

@@ -44,13 +44,14 @@ struct PosixCalls {
   int (*CloseNew)(int fd);                                           // CallClose: the new list's close
   int (*Close)(int fd);
   int (*Link)(int fromDir, const char* from, int toDir, const char* to, int flags);  // CallName
+  int (*AskLink)(int fromDir, const char* from, int toDir, const char* to, int flags);  // CallAskName: a link that can only fail
   int (*Rename)(int fromDir, const char* from, int toDir, const char* to);           // CallRename
   int (*RemoveOwn)(int dir, const char* name, int flags);            // CallRemoveOwn
   int (*RemoveDead)(int dir, const char* name, int flags);           // CallRemoveDead
   int (*RecordLock)(int fd, struct flock* lock);                     // CallLock: fcntl F_SETLK
   int (*WholeLock)(int fd, int operation);                           // flock
   int (*Duplicate)(int fd);                                          // fcntl F_DUPFD_CLOEXEC
-  int (*Access)(const char* path, int mode);
+  int (*Access)(const char* path, int mode);                          // CallAskName: /proc/self/fd
   mode_t (*Umask)(mode_t mask);
   char* (*WorkingFolder)(char* path, size_t capacity);
   ssize_t (*WriteStream)(int fd, const void* data, size_t count);    // standard output and error

@@ -103,18 +103,43 @@ void SysCloseFolder(SystemHandle& folder) {
   SysClose(folder, ignored);
 }
 
+#if MUSTERLY_HAVE_O_TMPFILE
+// Whether an unnamed file can be given a name at the commit: from its
+// descriptor alone (AT_EMPTY_PATH: since Linux 6.10 for the user who opened
+// it, before only with the right to read any folder), else through
+// /proc/self/fd. The first is asked by naming the file ".", a name that is
+// always taken: a kernel that lets it be named fails with EEXIST and makes
+// nothing, one that does not with ENOENT. /proc is asked only then, as the
+// first look at it costs a process far more than the question.
+bool CanNameUnnamed(int fd, int folder) {
+#if MUSTERLY_HAVE_AT_EMPTY_PATH
+  if (Sys.AskLink(fd, "", folder, ".", AT_EMPTY_PATH) != 0 && errno == EEXIST) return true;
+#else
+  (void)fd;
+  (void)folder;
+#endif
+#if MUSTERLY_HAVE_PROC_FD
+  return Sys.Access("/proc/self/fd", X_OK) == 0;
+#else
+  return false;
+#endif
+}
+#endif
+
 bool SysCreateUnnamed(const SystemHandle& folder, const char*, SystemHandle& file, SysError& error) {
-#if MUSTERLY_HAVE_O_TMPFILE && MUSTERLY_HAVE_PROC_FD
-  // Unnamed files (Linux) need /proc/self/fd, or AT_EMPTY_PATH, to be named at the commit.
-  if (Sys.Access("/proc/self/fd", X_OK) == 0) {
-    const int fd = Sys.Create(DescriptorOf(folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
+#if MUSTERLY_HAVE_O_TMPFILE
+  const int fd = Sys.Create(DescriptorOf(folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    if (CanNameUnnamed(fd, DescriptorOf(folder))) {
       MarkLive(fd);
       TakeDescriptor(file, fd);
       return true;
     }
+    // Never named, it is gone with its descriptor.
+    Sys.Close(fd);
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
     // File systems and kernels without unnamed files say so in several ways.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return Fail(error);
+    return Fail(error);
   }
 #else
   (void)folder;
@@ -146,11 +171,15 @@ bool SysCreateInPlace(const SystemHandle& folder, const char*, const char* name,
 }
 
 bool SysNameUnnamed(const SystemHandle& folder, const SystemHandle& file, const char* name, SysError& error) {
+#if MUSTERLY_HAVE_AT_EMPTY_PATH
+  if (Sys.Link(DescriptorOf(file), "", DescriptorOf(folder), name, AT_EMPTY_PATH) == 0) return true;
+  // ENOENT: this kernel names it through /proc only.
+  if (errno != ENOENT) return Fail(error);
+#endif
+#if MUSTERLY_HAVE_PROC_FD
   char procPath[64];
   std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", DescriptorOf(file));
   if (Sys.Link(AT_FDCWD, procPath, DescriptorOf(folder), name, AT_SYMLINK_FOLLOW) == 0) return true;
-#if MUSTERLY_HAVE_AT_EMPTY_PATH
-  if (errno == ENOENT && Sys.Link(DescriptorOf(file), "", DescriptorOf(folder), name, AT_EMPTY_PATH) == 0) return true;
 #endif
   return Fail(error);
 }

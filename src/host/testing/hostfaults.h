@@ -6,8 +6,9 @@
 #include "host.h"
 
 // The list's new file starts unnamed where the system has unnamed files and
-// names them through /proc/self/fd; else it is named at once (macOS, the BSDs,
-// Windows, and Linux with the fallbacks forced). Some calls happen on one road only.
+// can name them (from the descriptor, else through /proc/self/fd); else it is
+// named at once (macOS, the BSDs, Windows, and Linux with the fallbacks
+// forced). Some calls happen on one road only.
 constexpr bool UnnamedTemporaries = MUSTERLY_HAVE_O_TMPFILE && MUSTERLY_HAVE_PROC_FD;
 
 // The host calls of a file's life, for fault injection in tests. Each is a
@@ -28,6 +29,7 @@ enum HostCall {
   CallRemoveDead,      // removing a temporary a killed run left
   CallLock,            // one try at a lock (fcntl, LockFileEx)
   CallIdentify,        // telling what a named file is: an input, the old list (stat, GetFileAttributesW)
+  CallAskName,         // asking whether an unnamed new file can be named: from its descriptor, else through /proc (Linux)
   HostCallCount,
 };
 

@@ -24,12 +24,13 @@ struct Cell {
 
 // The screen as the programs see it.
 struct ConsoleGrid {
-  Cell Cells[MostScreenRows][ScreenColumns];  // rows 1..Rows are the screen
   int Rows;            // 25, or the terminal's height for a program that follows it
   int Column;          // cursor, 1-based
   int Row;             // cursor, 1-based
   uint8_t Foreground;  // 0..15
   uint8_t Background;  // 0..7
+  // Last, so that the rows in use share their pages with the fields above.
+  Cell Cells[MostScreenRows][ScreenColumns];  // rows 1..Rows are the screen
 };
 
 // Light grey on black: the colours of a cleared screen, of text before its

@@ -24,13 +24,15 @@ constexpr size_t CellsAt = offsetof(ConsoleState, Grid) + offsetof(ConsoleGrid, 
 constexpr size_t CellsEnd = CellsAt + sizeof(ConsoleGrid::Cells);
 constexpr size_t FrontAt = offsetof(ConsoleState, Front);
 constexpr size_t FrontEnd = FrontAt + sizeof(ConsoleState::Front);
-static_assert(CellsEnd <= FrontAt && FrontEnd <= offsetof(ConsoleState, Output));
+// The grid's cells, the front and the output buffer close the record, with
+// nothing but padding between them: all of the record before the cells is
+// the rest.
+static_assert(CellsEnd <= FrontAt && FrontAt - CellsEnd < alignof(ConsoleGrid));
+static_assert(FrontEnd <= offsetof(ConsoleState, Output) && offsetof(ConsoleState, Output) - FrontEnd < alignof(ConsoleState));
 
 void ResetConsole(const ConsoleDevice& device, const ConsoleOptions& options) {
   char* const state = reinterpret_cast<char*>(&Console);
   std::memset(state, 0, CellsAt);
-  std::memset(state + CellsEnd, 0, FrontAt - CellsEnd);
-  std::memset(state + FrontEnd, 0, offsetof(ConsoleState, Output) - FrontEnd);
   NotedSignal = 0;
   SetOutcomeSettled(false);
   // The rows in use now; the rest as the grid grows or is looked at whole.

@@ -61,19 +61,20 @@ uint8_t* WriteUserLine(uint8_t* out, const UserLineCodes& codes, const UserRecor
 void WriteTail(ReplaceFile& file, const SettingsRecord& settings, bool colorCodes, int32_t total);
 
 // Everything one run of the generator holds; one static instance (the buffers are large).
+// The small fields first and the files' buffers last, so a run touches few pages.
 struct GeneratorState {
-  SettingsRecord Settings;
-  BbsConfigRecord BbsConfig;
   bool ColorCodes;   // colour codes on: UseColorCodes is exactly 'Y'
   UserLineCodes LineCodes;  // the user lines' colour codes
   int32_t Index;     // USERS.DAT records read so far
   int32_t Total;     // users listed
-  ReadBuffer Users;  // USERS.DAT
-  ReplaceFile List;  // the list file, renamed over the old one when complete
   // The files the list is made from, which it may never replace: MUSTERLY.CFG
   // and CONFIG.TG as they were read, USERS.DAT as found when the list begins.
   FileIdentity Inputs[3];
   size_t InputCount;
+  SettingsRecord Settings;
+  BbsConfigRecord BbsConfig;
+  ReadBuffer Users;  // USERS.DAT
+  ReplaceFile List;  // the list file, renamed over the old one when complete
 };
 
 // The state of the run.

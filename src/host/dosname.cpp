@@ -4,6 +4,7 @@
 #include "host.h"
 #include "drives.h"
 #include "platform.h"
+#include "seen.h"
 
 #include <cstring>
 
@@ -120,7 +121,8 @@ IoResult FailAt(const Lookup& lookup, DosError error, char (&hostPath)[HostPathC
 }
 
 IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity],
-                 bool record) {
+                 bool record, SeenEntry* seen = nullptr) {
+  if (seen != nullptr) seen->Told = false;
   dosLength = CutDosName(dosName, dosLength);
   Lookup lookup = {dosName, dosLength, record, 0, 0, 0};
 
@@ -203,7 +205,14 @@ IoResult MapName(const char* dosName, size_t dosLength, bool forCreate, char (&h
       }
       bool nameFailed = false;
       const char* reason = "";
-      const DosError result = FindComponent(hostPath, dirLength, name, nameLength, found, nameFailed, reason);
+      EntryFacts facts;
+      bool told = false;
+      const DosError result =
+          FindComponent(hostPath, dirLength, name, nameLength, found, nameFailed, reason, facts, told);
+      if (seen != nullptr && last) {
+        seen->Told = result == DosOk && told;
+        if (seen->Told) seen->Facts = facts;
+      }
       if (dirLength != length) hostPath[dirLength] = HostSeparator;
       if (result == DosFileNotFound) {
         if (!last) return FailAt(lookup, DosPathNotFound, hostPath, length, name, nameLength, "no such folder");
@@ -243,14 +252,20 @@ IoResult MapDosName(const char* dosName, size_t dosLength, bool forCreate, char 
   return MapName(dosName, dosLength, forCreate, hostPath, true);
 }
 
+IoResult MapDosNameSeen(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity],
+                        SeenEntry& seen) {
+  return MapName(dosName, dosLength, forCreate, hostPath, true, &seen);
+}
+
 IoResult IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& identity, bool& found) {
   found = false;
   char path[HostPathCapacity];
-  const IoResult result = MapName(dosName, dosLength, false, path, true);
+  SeenEntry seen;
+  const IoResult result = MapName(dosName, dosLength, false, path, true, &seen);
   if (Failed(result)) return result;
-  EntryFacts facts;
+  EntryFacts facts = seen.Facts;
   SysError error;
-  if (!SysLookAtPath(path, true, facts, error)) {
+  if (!seen.Told && !SysLookAtPath(path, true, facts, error)) {
     return RecordFailure(DosErrorOf(error, false), dosName, dosLength, path, "telling what it is: %s",
                          ReasonOf(error));
   }

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The working folder, as the folder a lookup looks in.
+constexpr char WorkingFolder[HostPathCapacity] = "";
+
 // The file's bytes, read whole for each lookup of a drive letter: the file is
 // small, and a sysop who edits it between two runs is seen at once.
 char DriveMapText[DriveMapCapacity];
@@ -181,11 +184,13 @@ DriveMapping FindDriveMapping(char drive, MappedDrive& mapped) {
   mapped.Hint[0] = '\0';
   mapped.Line = 0;
   mapped.Folder[0] = '\0';
-  const char empty[HostPathCapacity] = "";
   char found[256];
   bool nameFailed = false;
   const char* reason = "";
-  const DosError lookup = FindComponent(empty, 0, DriveMapName, sizeof DriveMapName - 1, found, nameFailed, reason);
+  EntryFacts facts;
+  bool told = false;
+  const DosError lookup =
+      FindComponent(WorkingFolder, 0, DriveMapName, sizeof DriveMapName - 1, found, nameFailed, reason, facts, told);
   if (lookup == DosFileNotFound) return DriveMapping::None;
   StoreAbsolute(mapped.Where, lookup == DosOk ? found : DriveMapName);
   if (lookup != DosOk) {
@@ -196,9 +201,8 @@ DriveMapping FindDriveMapping(char drive, MappedDrive& mapped) {
 
   SavedFailure = LastFailure;
   // What stands at the name, for a hint that fits.
-  EntryFacts facts;
   SysError error;
-  if (SysLookAtPath(found, true, facts, error) && facts.Kind == EntryKind::None) {
+  if (!told && SysLookAtPath(found, true, facts, error) && facts.Kind == EntryKind::None) {
     std::snprintf(mapped.Hint, sizeof mapped.Hint, "point the link %s at the mapping file, or remove it",
                   mapped.Where);
   } else if (facts.Kind != EntryKind::None && facts.Kind != EntryKind::Regular) {
@@ -230,17 +234,18 @@ DriveMapping FindDriveMapping(char drive, MappedDrive& mapped) {
 
 IoResult IdentifyDriveMap(bool& found, FileIdentity& identity) {
   found = false;
-  const char empty[HostPathCapacity] = "";
   char name[256];
   bool nameFailed = false;
   const char* reason = "";
-  const DosError lookup = FindComponent(empty, 0, DriveMapName, sizeof DriveMapName - 1, name, nameFailed, reason);
+  EntryFacts facts;
+  bool told = false;
+  const DosError lookup =
+      FindComponent(WorkingFolder, 0, DriveMapName, sizeof DriveMapName - 1, name, nameFailed, reason, facts, told);
   // A working folder that cannot be searched for it: no lookup of this run
   // read a mapping file there either (it would have failed the same way).
   if (lookup != DosOk) return IoOk;
-  EntryFacts facts;
   SysError error;
-  if (!SysLookAtPath(name, true, facts, error)) {
+  if (!told && !SysLookAtPath(name, true, facts, error)) {
     return RecordFailure(DosErrorOf(error, false), DriveMapName, sizeof DriveMapName - 1, name,
                          "telling what it is: %s", ReasonOf(error));
   }

@@ -3,6 +3,7 @@
 #include "host.h"
 #include "platform.h"
 #include "reading.h"
+#include "seen.h"
 
 namespace {
 
@@ -65,11 +66,13 @@ IoResult OpenMapped(HostFile& file, SysAccess access) {
   return IoOk;
 }
 
-// An existing file that may not be opened for writing: not a regular file, or read-only.
-IoResult CheckWritable(const HostFile& file) {
-  EntryFacts facts;
+// An existing file that may not be opened for writing: not a regular file,
+// or read-only (the lookup may have seen it already).
+IoResult CheckWritable(const HostFile& file, const SeenEntry& seen) {
+  EntryFacts facts = seen.Facts;
   SysError error;
-  if (!SysLookAtPath(file.Path, true, facts, error) || facts.Kind == EntryKind::None) return IoOk;
+  if (!seen.Told && !SysLookAtPath(file.Path, true, facts, error)) return IoOk;
+  if (facts.Kind == EntryKind::None) return IoOk;
   if (facts.Kind != EntryKind::Regular) return NotAFile(file, facts.Kind);
   if (facts.ReadOnly) {
     const IoResult result = RecordFileFailure(file, DosAccessDenied, "%s", ReadOnlyReason);
@@ -83,10 +86,11 @@ IoResult CheckWritable(const HostFile& file) {
 
 IoResult OpenFile(const char* dosName, size_t dosLength, OpenMode mode, HostFile& file) {
   NameFile(file, dosName, dosLength);
-  IoResult result = MapDosName(dosName, dosLength, mode == OpenMode::Create, file.Path);
+  SeenEntry seen;
+  IoResult result = MapDosNameSeen(dosName, dosLength, mode == OpenMode::Create, file.Path, seen);
   if (Failed(result)) return result;
   if (mode == OpenMode::Read) return OpenMapped(file, SysAccess::Read);
-  result = CheckWritable(file);
+  result = CheckWritable(file, seen);
   if (Failed(result)) return result;
   // A file is never created over an existing one, nor ever truncated.
   return OpenMapped(file, mode == OpenMode::Create ? SysAccess::CreateNew : SysAccess::ReadWrite);

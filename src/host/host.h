@@ -371,12 +371,14 @@ void ReleaseViewedBytes(const uint8_t* bytes, int64_t room);
 
 // A read-only file read through one large buffer; records are positioned to
 // explicitly but cost no system call while they fall in the buffer.
+// The small fields ahead of the file's path: a run touches the pages of
+// what it uses and of no path's unused end (the same in ReplaceFile).
 struct ReadBuffer {
-  HostFile File;
   int64_t Size = 0;       // file size when last asked
   int64_t Position = 0;   // byte position of the next read
   int64_t Start = 0;      // file offset of Data[0]
   size_t Count = 0;       // valid bytes in Data
+  HostFile File;
   // Page-aligned: the kernel copies into a misaligned buffer several times slower.
   alignas(4096) uint8_t Data[1 << 17];
 };
@@ -412,13 +414,9 @@ void CloseReadBuffer(ReadBuffer& buffer);
 // reading and deleting, while the run lives; one that nobody holds open is
 // left from a run that died.
 struct ReplaceFile {
-  HostFile File;        // its Path: the final target, symbolic links followed
   SystemHandle Folder;  // the target's folder, held while the new file is made in it
   SystemHandle Hold;    // a second handle that keeps the new file marked live while File closes
   bool Named = false;   // the new file has a temporary name in the folder
-  char FolderPath[HostPathCapacity] = {};  // the target's folder
-  char TargetName[256] = {};               // its name in its folder
-  char TempName[256] = {};                 // the temporary name, when Named
   // What the finished file takes over from the old one (its permissions,
   // owner and group, or its attributes): the platform's own, opaque here.
   alignas(8) unsigned char Marks[16] = {};
@@ -426,6 +424,10 @@ struct ReplaceFile {
   bool OldKnown = false;          // there was one, and OldIdentity tells it
   size_t Count = 0;       // bytes waiting in Data
   int64_t Written = 0;    // bytes already in the file
+  char TargetName[256] = {};  // its name in its folder
+  char TempName[256] = {};    // the temporary name, when Named
+  HostFile File;              // its Path: the final target, symbolic links followed
+  char FolderPath[HostPathCapacity] = {};  // the target's folder
   alignas(4096) uint8_t Data[1 << 16];  // page-aligned, as the read buffer
 };
 

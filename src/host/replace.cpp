@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "drives.h"
 #include "replacing.h"
+#include "seen.h"
 #include "temps.h"
 
 namespace {
@@ -40,12 +41,13 @@ IoResult FollowTarget(HostFile& file) {
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.Device == b.Device && a.Inode == b.Inode; }
 
-// An existing target that may not be replaced: not a regular file, read-only, or an input.
-IoResult CheckTarget(ReplaceFile& file, const FileIdentity* inputs, size_t inputCount) {
-  EntryFacts facts;
+// An existing target that may not be replaced: not a regular file, read-only,
+// or an input (the lookup may have seen it already).
+IoResult CheckTarget(ReplaceFile& file, const SeenEntry& seen, const FileIdentity* inputs, size_t inputCount) {
+  EntryFacts facts = seen.Facts;
   SysError error;
   // A target that cannot be looked at may be anything, an input too: refused.
-  if (!SysLookAtPath(file.File.Path, true, facts, error)) {
+  if (!seen.Told && !SysLookAtPath(file.File.Path, true, facts, error)) {
     return RecordFileFailure(file.File, DosErrorOf(error, true), "telling whether it exists: %s", ReasonOf(error));
   }
   file.OldKnown = facts.Kind != EntryKind::None && facts.Identified;
@@ -197,10 +199,13 @@ IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, 
   file.Count = 0;
   file.Written = 0;
   NameFile(file.File, dosName, dosLength);
-  IoResult result = MapDosName(dosName, dosLength, true, file.File.Path);
+  SeenEntry seen;
+  IoResult result = MapDosNameSeen(dosName, dosLength, true, file.File.Path, seen);
   if (!Failed(result)) result = CheckName(file.File, dosName, dosLength);
-  if (!Failed(result)) result = FollowTarget(file.File);
-  if (!Failed(result)) result = CheckTarget(file, inputs, inputCount);
+  // A target the lookup saw is no link is the final one; links followed
+  // lead elsewhere, which is looked at anew.
+  if (!Failed(result) && !seen.Told) result = FollowTarget(file.File);
+  if (!Failed(result)) result = CheckTarget(file, seen, inputs, inputCount);
   if (Failed(result)) return result;
 
   // The new file lies in the target's own folder, so the final rename stays on one file system.

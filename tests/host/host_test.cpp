@@ -372,17 +372,19 @@ TEST(CreateWholeFile, AFileSystemWithoutPermissionBitsStillGetsTheFile) {
 }
 
 // A target that cannot be looked at may be an input: the replacement is refused.
+// (Spelled in mixed case, the target is found by reading the folder, and
+// looked at by a call of its own.)
 TEST(ReplaceFile, ATargetThatCannotBeLookedAtIsRefused) {
   ScratchFolder scratch;
-  WriteFileBytes("LIST.MSG", "old list");
+  WriteFileBytes("List.Msg", "old list");
   static ReplaceFile file;
   InjectFault(CallIdentify, 1, EIO, 0);
   EXPECT_EQ(BeginReplace("LIST.MSG", 8, file), DosGeneralFailure);
   ClearFault();
   AbandonReplace(file);
   EXPECT_NE(std::string(LastFailure.Reason).find("telling whether it exists: "), std::string::npos) << LastFailure.Reason;
-  EXPECT_EQ(ReadFileBytes("LIST.MSG"), "old list");
-  EXPECT_EQ(NamesHere(), std::vector<std::string>{"LIST.MSG"});
+  EXPECT_EQ(ReadFileBytes("List.Msg"), "old list");
+  EXPECT_EQ(NamesHere(), std::vector<std::string>{"List.Msg"});
 }
 
 // A file that exists on a disk that takes no writes (a read-only mount, a

@@ -64,7 +64,8 @@ struct UndoStep {
 // Everything the console keeps, the same on every system (the system's own
 // part is the platform folder's record). A reset clears it in one go.
 struct ConsoleState {
-  ConsoleGrid Grid;
+  // The small fields first, then the grid and the terminal's front: a plain
+  // run touches the pages of the grid's rows in use and of nothing beyond.
   ConsoleDevice Device;
   ConsoleOptions Options;
   bool Open;
@@ -86,7 +87,6 @@ struct ConsoleState {
   int TerminalRows;
   bool RowsChanged;  // the grid took a new height; GetKey tells the program (ScanResized)
   int RowsOwedBlank;  // grid rows from this one on are still to be blanked for the open
-  uint16_t Front[MostScreenRows][ScreenColumns];  // glyph | attribute << 8 as shown (a blank: background only)
   int SentColumn;  // terminal cursor, 1-based; 0 when not known
   int SentRow;
   int SentColors;  // attribute in force, or UnknownColors / DefaultColors
@@ -126,6 +126,9 @@ struct ConsoleState {
 
   char GlyphText[256][4];    // each code page 437 glyph in the terminal's character set
   uint8_t GlyphLength[256];  // and its bytes
+
+  ConsoleGrid Grid;
+  uint16_t Front[MostScreenRows][ScreenColumns];  // glyph | attribute << 8 as shown (a blank: background only)
 
   // The output buffer comes last: a reset clears everything before it and
   // leaves its bytes (never read beyond OutputCount) untouched, so a program

@@ -86,9 +86,11 @@ bool IsAbsolutePath(const char* path);
 // it exists, else the smallest match in byte order, so the same one is chosen
 // every run. Returns a DosError (2 when none); for the others reason says why,
 // and nameFailed tells that the name itself could not be looked at (rather
-// than the folder it was looked for in).
+// than the folder it was looked for in). Where the entry found was looked at
+// itself and is no link, facts tell what it is (told), as a look at the
+// path would: the callers need not look again.
 DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
-                       char (&found)[256], bool& nameFailed, const char*& reason);
+                       char (&found)[256], bool& nameFailed, const char*& reason, EntryFacts& facts, bool& told);
 // Follows symbolic links from path to the final target, which need not exist yet.
 enum class LinkWalk {
   Done,          // path is the final target

@@ -13,12 +13,10 @@
 
 namespace {
 
-char FoundNoLink[HostPathCapacity];
-
 // The lookup itself: errno set for a result other than 0 and 2.
 DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
-                   char (&found)[256], bool& nameFailed) {
-  NoteFoundNoLink("", false);
+                   char (&found)[256], bool& nameFailed, EntryFacts& facts, bool& told) {
+  told = false;
   char exact[HostPathCapacity];
   if (dirLength + 1 + nameLength + 1 > sizeof exact || nameLength >= sizeof found) {
     errno = ENAMETOOLONG;
@@ -45,7 +43,8 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
     }
     struct stat info;
     if (Sys.LookAtName(exact, &info) == 0) {
-      NoteFoundNoLink(exact, !S_ISLNK(info.st_mode));
+      told = !S_ISLNK(info.st_mode);
+      if (told) TakeFacts(info, facts);
       std::memcpy(found, exact + at, nameLength);
       found[nameLength] = '\0';
       return DosOk;
@@ -83,18 +82,6 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
 
 }  // namespace
 
-void NoteFoundNoLink(const char* path, bool noLink) {
-  const size_t length = noLink ? std::strlen(path) : 0;
-  std::memcpy(FoundNoLink, path, length);
-  FoundNoLink[length] = '\0';
-}
-
-bool TakeFoundNoLink(const char* path) {
-  const bool noted = FoundNoLink[0] != '\0' && std::strcmp(FoundNoLink, path) == 0;
-  FoundNoLink[0] = '\0';
-  return noted;
-}
-
 bool IsLink(const char* path) {
   struct stat info;
   return Sys.LookAtLink(path, &info) == 0 && S_ISLNK(info.st_mode);
@@ -110,9 +97,9 @@ bool IsFolder(const char* path) {
 // so the same one is chosen every run. Returns a DosError (2 when none; the
 // reason given for the others).
 DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
-                       char (&found)[256], bool& nameFailed, const char*& reason) {
+                       char (&found)[256], bool& nameFailed, const char*& reason, EntryFacts& facts, bool& told) {
   nameFailed = false;
-  const DosError result = FindEntry(dir, dirLength, name, nameLength, found, nameFailed);
+  const DosError result = FindEntry(dir, dirLength, name, nameLength, found, nameFailed, facts, told);
   reason = result == DosOk || result == DosFileNotFound ? "" : errno == ENOTDIR ? "not a folder" : HostReason(errno);
   return result;
 }

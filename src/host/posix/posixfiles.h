@@ -16,12 +16,6 @@ void TakeDescriptor(SystemHandle& handle, int fd);
 // What a stat found, as the seam's facts.
 void TakeFacts(const struct stat& info, EntryFacts& facts);
 
-// The path a lookup has just found as an entry that is no symbolic link
-// (lookup.cpp): the link walk that follows the lookup of the same path takes
-// that look for its first, once; any other lookup forgets it.
-void NoteFoundNoLink(const char* path, bool noLink);
-bool TakeFoundNoLink(const char* path);
-
 // The old file's mode, owner and group, as a stat gave them.
 struct OldMarks {
   uint32_t Mode;

@@ -60,8 +60,6 @@ bool BeingMade(const struct stat& info) {
 }  // namespace
 
 LinkWalk SysFollowLinks(char (&path)[HostPathCapacity], uint32_t& owner, SysError& error) {
-  // The lookup that found the name may have seen that it is no link.
-  if (TakeFoundNoLink(path)) return LinkWalk::Done;
   for (int hop = 0; hop < LinkHops; ++hop) {
     struct stat info;
     if (Sys.LookAtLink(path, &info) != 0 || !S_ISLNK(info.st_mode)) return LinkWalk::Done;

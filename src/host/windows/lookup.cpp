@@ -97,7 +97,9 @@ bool IsFolder(const char* path) {
 }
 
 DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
-                       char (&found)[256], bool& nameFailed, const char*& reason) {
+                       char (&found)[256], bool& nameFailed, const char*& reason, EntryFacts&, bool& told) {
+  // The attributes a lookup sees tell too little: the callers look at the path.
+  told = false;
   nameFailed = false;
   reason = "";
   return FindEntry(dir, dirLength, name, nameLength, found, nameFailed, reason);

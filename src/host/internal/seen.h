@@ -1,0 +1,15 @@
+// A DOS name mapped with what its lookup saw of the entry it found, so the
+// caller need not look at the same path again. Inside the host only.
+#pragma once
+
+#include "host.h"
+#include "platform.h"
+
+struct SeenEntry {
+  EntryFacts Facts;   // what the entry is, when Told
+  bool Told = false;  // the lookup looked at the entry itself, and it is no link
+};
+
+// MapDosName, telling what the lookup saw of the last component.
+IoResult MapDosNameSeen(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity],
+                        SeenEntry& seen);

@@ -83,7 +83,9 @@ void PrepareEightBit(const uint32_t (&codePoints)[128]) {
 }  // namespace
 
 void PrepareGlyphs() {
-  for (int glyph = 0; glyph < 256; ++glyph) SetGlyph(glyph, Cp437Utf8[glyph], std::strlen(Cp437Utf8[glyph]));
+  static_assert(sizeof Console.GlyphText == sizeof Cp437Utf8 && sizeof Console.GlyphLength == sizeof Cp437Utf8Length);
+  std::memcpy(Console.GlyphText, Cp437Utf8, sizeof Console.GlyphText);
+  std::memcpy(Console.GlyphLength, Cp437Utf8Length.data(), sizeof Console.GlyphLength);
   Console.EightBitInput = false;
 }
 

@@ -36,6 +36,22 @@ constexpr char Cp437Utf8[256][4] = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
 };
 
+namespace {
+
+constexpr std::array<uint8_t, 256> Utf8Lengths() {
+  std::array<uint8_t, 256> lengths{};
+  for (int byte = 0; byte < 256; ++byte) {
+    while (lengths[byte] < 4 && Cp437Utf8[byte][lengths[byte]] != 0) ++lengths[byte];
+  }
+  return lengths;
+}
+
+}  // namespace
+
+// Declared in the header without constexpr, as the table above.
+constexpr std::array<uint8_t, 256> Cp437Utf8Length = Utf8Lengths();
+static_assert(Cp437Utf8Length[0] == 1 && Cp437Utf8Length[0x41] == 1 && Cp437Utf8Length[0xC4] == 3);
+
 constexpr char Cp437Ascii[257] =
     // 0x00: the blank and the pictures of the control bytes
     " oo*****#o#MFdd*"

@@ -1,6 +1,7 @@
 // Code page 437: the glyph of every byte as UTF-8, and the way back for typed input.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -8,6 +9,8 @@
 // 127 their pictures: smileys, arrows, the house), zero-terminated. Held as
 // bytes rather than pointers, so a start-up has no table of addresses to fix.
 extern const char Cp437Utf8[256][4];
+// The number of bytes of each (1 to 3).
+extern const std::array<uint8_t, 256> Cp437Utf8Length;
 
 // The CP437 byte whose glyph is the Unicode code point, or -1 when the code
 // page has none. Bytes 32..126 map to themselves.

@@ -746,6 +746,28 @@ TEST_F(ConsoleTest, WithoutATerminalTheGridIsPrintedAtTheEnd) {
   EXPECT_EQ(out.Text(), "\nMUSTERLY v1.02 - Error\n\u2500 x\n");
 }
 
+// Each row goes out up to its last glyph that is not a blank (0 or 32),
+// wherever that lies among the row's 80 cells.
+TEST_F(ConsoleTest, ThePrintedGridKeepsEachRowUpToItsLastGlyph) {
+  StdoutInScratch out;
+  ASSERT_TRUE(OpenConsole(Flowing));
+  std::string want;
+  int row = 0;
+  for (int column : {1, 3, 4, 5, 8, 9, 77, 79, 80}) {
+    // A 0 glyph before the last shows as a blank; blanks behind it are no text.
+    std::string cells(static_cast<size_t>(column - 1), ' ');
+    if (column > 2) cells[1] = '\0';
+    cells += '#';
+    cells += std::string("\0 \0", 3).substr(0, static_cast<size_t>(std::min(3, 80 - column)));
+    MoveCursor(1, ++row);
+    PutText(cells.data(), cells.size());
+    std::string shown(static_cast<size_t>(column - 1), ' ');
+    want += shown + "#\n";
+  }
+  CloseConsole();
+  EXPECT_EQ(out.Text(), want);
+}
+
 TEST_F(ConsoleTest, EditorWithoutATerminalChangesNothing) {
   OpenMemoryConsole();
   PutText("kept");

@@ -12,9 +12,6 @@
 
 namespace {
 
-// The working folder, as the folder a lookup looks in.
-constexpr char WorkingFolder[HostPathCapacity] = "";
-
 // The file's bytes, read whole for each lookup of a drive letter: the file is
 // small, and a sysop who edits it between two runs is seen at once.
 char DriveMapText[DriveMapCapacity];
@@ -189,8 +186,10 @@ DriveMapping FindDriveMapping(char drive, MappedDrive& mapped) {
   const char* reason = "";
   EntryFacts facts;
   bool told = false;
+  // The lookup in the working folder builds its names in Where, which takes the file's path next.
+  mapped.Where[0] = '\0';
   const DosError lookup =
-      FindComponent(WorkingFolder, 0, DriveMapName, sizeof DriveMapName - 1, found, nameFailed, reason, facts, told);
+      FindComponent(mapped.Where, 0, DriveMapName, sizeof DriveMapName - 1, found, nameFailed, reason, facts, told);
   if (lookup == DosFileNotFound) return DriveMapping::None;
   StoreAbsolute(mapped.Where, lookup == DosOk ? found : DriveMapName);
   if (lookup != DosOk) {
@@ -239,8 +238,10 @@ IoResult IdentifyDriveMap(bool& found, FileIdentity& identity) {
   const char* reason = "";
   EntryFacts facts;
   bool told = false;
+  char working[HostPathCapacity];  // the working folder, where the lookup builds its names
+  working[0] = '\0';
   const DosError lookup =
-      FindComponent(WorkingFolder, 0, DriveMapName, sizeof DriveMapName - 1, name, nameFailed, reason, facts, told);
+      FindComponent(working, 0, DriveMapName, sizeof DriveMapName - 1, name, nameFailed, reason, facts, told);
   // A working folder that cannot be searched for it: no lookup of this run
   // read a mapping file there either (it would have failed the same way).
   if (lookup != DosOk) return IoOk;

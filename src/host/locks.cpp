@@ -10,7 +10,8 @@
 int LockWaitLimit = 5000;
 
 IoResult LockFile(HostFile& file, LockKind kind) {
-  const int64_t start = MonotonicNanoseconds() / 1000000;
+  // Timed from the first refusal: a lock granted at once never reads the clock.
+  int64_t start = -1;
   for (;;) {
     SysError error;
     if (SysTryLock(file.Handle, kind, error) || IsKind(error, SysErrorKind::LocksNotKept)) return IoOk;
@@ -22,7 +23,9 @@ IoResult LockFile(HostFile& file, LockKind kind) {
       return RecordFileFailure(file, DosErrorOf(error, false), "locking it: %s", ReasonOf(error));
     }
     EndIfSignalNoted();
-    if (MonotonicNanoseconds() / 1000000 - start >= LockWaitLimit) {
+    const int64_t now = MonotonicNanoseconds() / 1000000;
+    if (start < 0) start = now;
+    if (now - start >= LockWaitLimit) {
       return RecordFileFailure(file, DosLockViolation, "another program has kept it locked for %d ms",
                                LockWaitLimit);
     }

@@ -117,10 +117,12 @@ bool TargetReplaced(const ReplaceFile& file) {
 // the host's wait; held tells whether a hold, or another run's new list, was
 // seen, so that the refusal is never blamed on permissions then.
 bool RenameOver(ReplaceFile& file, SysError& error, bool& held) {
-  const int64_t start = MonotonicNanoseconds() / 1000000;
   held = false;
+  if (SysRenameOver(file.Folder, file.FolderPath, file.TempName, file.TargetName, error)) return true;
+  // The wait is timed from the first refusal: a rename that goes through at
+  // once, as nearly every one does, never reads the clock.
+  const int64_t start = MonotonicNanoseconds() / 1000000;
   for (;;) {
-    if (SysRenameOver(file.Folder, file.FolderPath, file.TempName, file.TargetName, error)) return true;
     if (!OpenFilesBlockReplacing) return false;
     // A refusal (not a rename the file system lacks) or the system's sharing violation.
     const bool refused = DosErrorOf(error, true) == DosSharingViolation ||
@@ -134,6 +136,7 @@ bool RenameOver(ReplaceFile& file, SysError& error, bool& held) {
     SysPause();
     EndIfSignalNoted();
     SysHoldSignals();
+    if (SysRenameOver(file.Folder, file.FolderPath, file.TempName, file.TargetName, error)) return true;
   }
 }
 

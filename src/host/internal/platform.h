@@ -81,15 +81,17 @@ bool IsLink(const char* path);
 void ReadLinkText(const char* path, char (&target)[HostPathCapacity]);
 // True when path names its place without the working folder's help.
 bool IsAbsolutePath(const char* path);
-// Finds the entry of folder dir (its first dirLength bytes; "" for the working
-// folder) that matches the name without regard to case: the exact name when
+// Finds the entry of folder dir (its first dirLength bytes, a zero behind
+// them; "" for the working folder) that matches the name without regard to
+// case, building the names it looks at behind the folder in dir itself
+// (dir is as it was when it returns): the exact name when
 // it exists, else the smallest match in byte order, so the same one is chosen
 // every run. Returns a DosError (2 when none); for the others reason says why,
 // and nameFailed tells that the name itself could not be looked at (rather
 // than the folder it was looked for in). Where the entry found was looked at
 // itself and is no link, facts tell what it is (told), as a look at the
 // path would: the callers need not look again.
-DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
+DosError FindComponent(char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
                        char (&found)[256], bool& nameFailed, const char*& reason, EntryFacts& facts, bool& told);
 // Follows symbolic links from path to the final target, which need not exist yet.
 enum class LinkWalk {

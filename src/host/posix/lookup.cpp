@@ -13,25 +13,26 @@
 
 namespace {
 
-// The lookup itself: errno set for a result other than 0 and 2.
-DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
+// The lookup itself: errno set for a result other than 0 and 2. The names
+// looked at are built behind the folder in dir, which is put back.
+DosError FindEntry(char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
                    char (&found)[256], bool& nameFailed, EntryFacts& facts, bool& told) {
   told = false;
-  char exact[HostPathCapacity];
-  if (dirLength + 1 + nameLength + 1 > sizeof exact || nameLength >= sizeof found) {
+  if (dirLength + 1 + nameLength + 1 > sizeof dir || nameLength >= sizeof found) {
     errno = ENAMETOOLONG;
     return DosPathNotFound;
   }
-  std::memcpy(exact, dir, dirLength);
   size_t at = dirLength;
-  if (at > 0 && exact[at - 1] != '/') exact[at++] = '/';
+  if (at > 0 && dir[at - 1] != '/') dir[at++] = '/';
+  char* const exact = dir;
   std::memcpy(exact + at, name, nameLength);
   exact[at + nameLength] = '\0';
   // The exact name first. Then, as upper case sorts before lower case, the
   // name in capitals, where it is there, is the smallest match in byte order,
   // the one a scan would choose: a board's own files are named so, and are
   // found without reading the folder.
-  for (int look = 0; look < 2; ++look) {
+  DosError result = DosFileNotFound;
+  for (int look = 0; look < 2 && result == DosFileNotFound; ++look) {
     if (look == 1) {
       bool differs = false;
       for (size_t i = at; i < at + nameLength; ++i) {
@@ -47,16 +48,17 @@ DosError FindEntry(const char (&dir)[HostPathCapacity], size_t dirLength, const 
       if (told) TakeFacts(info, facts);
       std::memcpy(found, exact + at, nameLength);
       found[nameLength] = '\0';
-      return DosOk;
-    }
-    // Only a name that is not there is looked for in other cases; any other
-    // failure (a folder that may not be searched, a device error, a size the
-    // host cannot hold) is the lookup's answer, errno kept for the reason.
-    if (errno != ENOENT && errno != ENOTDIR) {
+      result = DosOk;
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      // Only a name that is not there is looked for in other cases; any other
+      // failure (a folder that may not be searched, a device error, a size the
+      // host cannot hold) is the lookup's answer, errno kept for the reason.
       nameFailed = true;
-      return DosErrorFromErrno(errno, true);
+      result = DosErrorFromErrno(errno, true);
     }
   }
+  dir[dirLength] = '\0';
+  if (result != DosFileNotFound) return result;
   FolderList* folder = Sys.ListFolder(dirLength == 0 ? "." : dir);
   if (folder == nullptr) return DosErrorFromErrno(errno, true);
   bool any = false;
@@ -96,7 +98,7 @@ bool IsFolder(const char* path) {
 // case: the exact name when it exists, else the smallest match in byte order,
 // so the same one is chosen every run. Returns a DosError (2 when none; the
 // reason given for the others).
-DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
+DosError FindComponent(char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
                        char (&found)[256], bool& nameFailed, const char*& reason, EntryFacts& facts, bool& told) {
   nameFailed = false;
   const DosError result = FindEntry(dir, dirLength, name, nameLength, found, nameFailed, facts, told);

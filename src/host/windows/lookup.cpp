@@ -96,7 +96,7 @@ bool IsFolder(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-DosError FindComponent(const char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
+DosError FindComponent(char (&dir)[HostPathCapacity], size_t dirLength, const char* name, size_t nameLength,
                        char (&found)[256], bool& nameFailed, const char*& reason, EntryFacts&, bool& told) {
   // The attributes a lookup sees tell too little: the callers look at the path.
   told = false;

@@ -1,5 +1,6 @@
 // Opening and closing the console: choosing the device, the exit step and
 // the run-time error report writer, and undoing every terminal change.
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,14 @@ const ReportWriter GridReportWriter = {ReportText, ReportLineEnd};
 
 void CloseConsoleAtExit();
 
+// A line of the console's own on standard error: the program's name, then
+// the text, through the host's one writer of the standard streams.
+void WriteProgramLine(const char* program, const char* first, const char* second) {
+  char line[512];
+  const int length = std::snprintf(line, sizeof line, "%s: %s%s\n", program, first, second);
+  if (length > 0) WriteStream(StandardErrorStream, line, std::min(static_cast<size_t>(length), sizeof line - 1));
+}
+
 // Closes the console; exiting, as the program's exit step, leaves what of the
 // signal handling the platform keeps to the process's end.
 void ShutConsole(bool exiting) {
@@ -106,8 +115,7 @@ void ShutConsole(bool exiting) {
   SetSignalEnd(nullptr);
   RemoveExitStep(CloseConsoleAtExit);
   if (Console.KeyModesLost) {
-    std::fprintf(stderr, "%s: the terminal's modes could not be put back; %s\n", Console.Options.Program,
-                 KeyModesRepair);
+    WriteProgramLine(Console.Options.Program, "the terminal's modes could not be put back; ", KeyModesRepair);
     FailEnd(1);
   }
 }
@@ -157,8 +165,7 @@ bool OpenConsole(const ConsoleOptions& options) {
     // A terminal that keeps reading whole lines would leave the program
     // waiting for Enter: the run ends here, the terminal as it was.
     CloseConsole();
-    std::fprintf(stderr, "%s: the terminal refused raw mode, which reading single keys needs: %s\n",
-                 options.Program, reason);
+    WriteProgramLine(options.Program, "the terminal refused raw mode, which reading single keys needs: ", reason);
     EndProgram(1);
   }
   return true;

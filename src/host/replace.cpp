@@ -197,10 +197,12 @@ IoResult GiveMarks(ReplaceFile& file) {
 
 IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, const FileIdentity* inputs,
                       size_t inputCount) {
-  AbandonReplace(file);
-  SetOutcomeSettled(false);
+  // The counts are reset first: written before it is read, the record's
+  // first page is faulted in once rather than twice.
   file.Count = 0;
   file.Written = 0;
+  AbandonReplace(file);
+  SetOutcomeSettled(false);
   NameFile(file.File, dosName, dosLength);
   SeenEntry seen;
   IoResult result = MapDosNameSeen(dosName, dosLength, true, file.File.Path, seen);

@@ -30,6 +30,14 @@ int ReportAccessError(const char* what, int code) {
   return code;
 }
 
+// The hint for a missing MUSTERLY.CFG, which names the folder. Out of line:
+// its path buffer stays off the stack of every run that finds the file.
+[[gnu::cold, gnu::noinline]] void HintCreateSettings() {
+  char folder[HostPathCapacity];
+  CurrentFolder(folder);
+  HintFailure("run musterly-config in %s to create it", folder);
+}
+
 void ShowBanner() {
   SetForeground(9);
   ClearScreen();
@@ -123,9 +131,7 @@ int RunGenerator() {
   run.InputCount = 0;
   const IoResult settings = LoadSettings(SettingsFileName, run.Settings, &run.Inputs[run.InputCount++]);
   if (settings.Place == PlaceSettingsOpen) {
-    char folder[HostPathCapacity];
-    CurrentFolder(folder);
-    if (settings == DosFileNotFound) HintFailure("run musterly-config in %s to create it", folder);
+    if (settings == DosFileNotFound) HintCreateSettings();
     return ReportAccessError(SettingsFileName, NoSettingsExitCode);
   }
   EndIfFailed(settings);

@@ -45,7 +45,8 @@ struct Lookup {
 // What the mapping file says of the drives: read anew for each name with one.
 MappedDrive Mapping;
 
-IoResult Fail(const Lookup& lookup, DosError error, const char* hostPath, const char* reason) {
+[[gnu::cold, gnu::noinline]] IoResult Fail(const Lookup& lookup, DosError error, const char* hostPath,
+                                           const char* reason) {
   if (!lookup.Record) return {error, 0};
   if (lookup.Mapped != 0) {
     return RecordFailure(error, lookup.DosName, lookup.DosLength, hostPath, "%s (drive %c: from line %d of %s)",
@@ -70,7 +71,7 @@ IoResult Fail(const Lookup& lookup, DosError error, const char* hostPath, const 
 }
 
 // The mapping file could not be read, or holds a line that is no mapping.
-IoResult FailMapping(const Lookup& lookup) {
+[[gnu::cold, gnu::noinline]] IoResult FailMapping(const Lookup& lookup) {
   if (!lookup.Record) return {Mapping.Error, 0};
   const IoResult result =
       RecordFailure(Mapping.Error, lookup.DosName, lookup.DosLength, Mapping.Where, "%s", Mapping.Reason);
@@ -85,8 +86,9 @@ IoResult FailMapping(const Lookup& lookup) {
   return result;
 }
 
-// The folder a line of the mapping file gives is not there.
-IoResult FailMappedFolder(const Lookup& lookup) {
+// The folder a line of the mapping file gives is not there. (The failures
+// are out of line: their path buffers stay off the stack of every lookup.)
+[[gnu::cold, gnu::noinline]] IoResult FailMappedFolder(const Lookup& lookup) {
   if (!lookup.Record) return {DosPathNotFound, 0};
   char where[HostPathCapacity];
   StoreAbsolute(where, Mapping.Folder);

@@ -6,83 +6,73 @@
 
 #include "host.h"
 #include "platform.h"
+#include "runstate.h"
 
 namespace {
 
-// Room for every step a run registers: the console's restore, the failure
-// line, the list's or a new file's temporary, with room to spare; a step
-// past the room would be lost silently, so it is kept generous.
-constexpr int MaxExitSteps = 8;
-void (*ExitSteps[MaxExitSteps])() = {};
-int ExitStepCount = 0;
-
 void ExitProcess(int code) { std::exit(code); }
-void (*EndHook)(int) = ExitProcess;
-
-void (*SignalEnd)() = nullptr;
-bool Settled = false;
-int FailedEndCode = 0;
 
 void WriteAll(const char* text, size_t length) { (void)WriteStream(StandardOutputStream, text, length); }
 
 void WritePlainLineEnd() { WriteAll("\n", 1); }
 
 const ReportWriter PlainWriter = {WriteAll, WritePlainLineEnd};
-const ReportWriter* Writer = &PlainWriter;
 
 }  // namespace
 
-volatile sig_atomic_t NotedSignal = 0;
+constinit HostRunState HostRun = {.EndHook = ExitProcess, .Writer = &PlainWriter};
 
-void SetSignalEnd(void (*end)()) { SignalEnd = end; }
+volatile sig_atomic_t& NotedSignal = HostRun.NotedSignal;
+
+void SetSignalEnd(void (*end)()) { HostRun.SignalEnd = end; }
 
 void EndIfSignalNoted() {
   const int signal = NotedSignal;
-  if (signal == 0 || Settled) return;
-  if (SignalEnd != nullptr) SignalEnd();
+  if (signal == 0 || HostRun.Settled) return;
+  if (HostRun.SignalEnd != nullptr) HostRun.SignalEnd();
   NotedSignal = 0;
   EndProgram(SignalExitBase + signal);
 }
 
-void SetOutcomeSettled(bool settled) { Settled = settled; }
+void SetOutcomeSettled(bool settled) { HostRun.Settled = settled; }
 
-bool OutcomeSettled() { return Settled; }
+bool OutcomeSettled() { return HostRun.Settled; }
 
 void AddExitStep(void (*step)()) {
-  for (int i = 0; i < ExitStepCount; ++i) {
-    if (ExitSteps[i] == step) return;
+  for (int i = 0; i < HostRun.ExitStepCount; ++i) {
+    if (HostRun.ExitSteps[i] == step) return;
   }
-  if (ExitStepCount < MaxExitSteps) ExitSteps[ExitStepCount++] = step;
+  if (HostRun.ExitStepCount < MaxExitSteps) HostRun.ExitSteps[HostRun.ExitStepCount++] = step;
 }
 
 void RemoveExitStep(void (*step)()) {
-  for (int i = 0; i < ExitStepCount; ++i) {
-    if (ExitSteps[i] != step) continue;
-    for (int k = i + 1; k < ExitStepCount; ++k) ExitSteps[k - 1] = ExitSteps[k];
-    --ExitStepCount;
+  for (int i = 0; i < HostRun.ExitStepCount; ++i) {
+    if (HostRun.ExitSteps[i] != step) continue;
+    for (int k = i + 1; k < HostRun.ExitStepCount; ++k) HostRun.ExitSteps[k - 1] = HostRun.ExitSteps[k];
+    --HostRun.ExitStepCount;
     return;
   }
 }
 
 void EndProgram(int code) {
   // Each step runs once, even if one of them ends the program again.
-  while (ExitStepCount > 0) {
-    void (*step)() = ExitSteps[--ExitStepCount];
+  while (HostRun.ExitStepCount > 0) {
+    void (*step)() = HostRun.ExitSteps[--HostRun.ExitStepCount];
     step();
   }
-  if (code == 0 && FailedEndCode != 0) code = FailedEndCode;
-  FailedEndCode = 0;
-  EndHook(code);
+  if (code == 0 && HostRun.FailedEndCode != 0) code = HostRun.FailedEndCode;
+  HostRun.FailedEndCode = 0;
+  HostRun.EndHook(code);
   std::abort();
 }
 
 void FailEnd(int code) {
-  if (FailedEndCode == 0) FailedEndCode = code;
+  if (HostRun.FailedEndCode == 0) HostRun.FailedEndCode = code;
 }
 
-void SetEndHook(void (*hook)(int code)) { EndHook = hook == nullptr ? ExitProcess : hook; }
+void SetEndHook(void (*hook)(int code)) { HostRun.EndHook = hook == nullptr ? ExitProcess : hook; }
 
-void SetReportWriter(const ReportWriter* writer) { Writer = writer == nullptr ? &PlainWriter : writer; }
+void SetReportWriter(const ReportWriter* writer) { HostRun.Writer = writer == nullptr ? &PlainWriter : writer; }
 
 size_t FormatRuntimeError(int number, uint32_t place, char (&text)[40]) {
   int length = std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", number % 1000,
@@ -94,7 +84,7 @@ void ReportRuntimeError(int number, uint32_t place) {
   ExplainFailure();
   char text[40];
   size_t length = FormatRuntimeError(number, place, text);
-  Writer->WriteText(text, length);
-  Writer->WriteLineEnd();
+  HostRun.Writer->WriteText(text, length);
+  HostRun.Writer->WriteLineEnd();
   EndProgram(number);
 }

@@ -169,7 +169,7 @@ void WriteFailureAtEnd(const char* program);
 // Windows the console's control handler notes Ctrl-C and Ctrl-Break, a closed
 // console and a logoff or shutdown by the numbers below, from a thread of its
 // own; the host looks at the note between its calls.
-extern volatile sig_atomic_t NotedSignal;
+extern volatile sig_atomic_t& NotedSignal;  // held in the host's record of the run
 // The numbers of the signals that end a run, the same on every system
 // (Windows has no SIGHUP: a closed console is noted as a hang-up).
 constexpr int SignalHangUp = 1;      // the terminal hung up, the console window closed

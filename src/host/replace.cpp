@@ -9,16 +9,16 @@
 #include "platform.h"
 #include "drives.h"
 #include "replacing.h"
+#include "runstate.h"
 #include "seen.h"
 #include "temps.h"
 
 namespace {
 
-// The one replacement under way; its temporary file goes when the program ends early.
-ReplaceFile* ActiveReplace = nullptr;
-
+// The one replacement under way (HostRun.ActiveReplace): its temporary file
+// goes when the program ends early.
 void AbandonActiveReplace() {
-  if (ActiveReplace != nullptr) AbandonReplace(*ActiveReplace);
+  if (HostRun.ActiveReplace != nullptr) AbandonReplace(*HostRun.ActiveReplace);
 }
 
 IoResult FollowTarget(HostFile& file) {
@@ -197,12 +197,10 @@ IoResult GiveMarks(ReplaceFile& file) {
 
 IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, const FileIdentity* inputs,
                       size_t inputCount) {
-  // The counts are reset first: written before it is read, the record's
-  // first page is faulted in once rather than twice.
-  file.Count = 0;
-  file.Written = 0;
   AbandonReplace(file);
   SetOutcomeSettled(false);
+  file.Count = 0;
+  file.Written = 0;
   NameFile(file.File, dosName, dosLength);
   SeenEntry seen;
   IoResult result = MapDosNameSeen(dosName, dosLength, true, file.File.Path, seen);
@@ -234,7 +232,7 @@ IoResult BeginReplace(const char* dosName, size_t dosLength, ReplaceFile& file, 
     }
     return failure;
   }
-  ActiveReplace = &file;
+  HostRun.ActiveReplace = &file;
   AddExitStep(AbandonActiveReplace);
   return IoOk;
 }
@@ -268,7 +266,7 @@ IoResult CommitReplace(ReplaceFile& file) {
   if (renamed) {
     file.Named = false;
     SetOutcomeSettled(true);
-    if (ActiveReplace == &file) ActiveReplace = nullptr;
+    if (HostRun.ActiveReplace == &file) HostRun.ActiveReplace = nullptr;
     RemoveExitStep(AbandonActiveReplace);
     // The new list is in place: the second handle goes at once, so no other
     // run's rename finds it held.
@@ -305,7 +303,7 @@ void AbandonReplace(ReplaceFile& file) {
   SysError ignored;
   if (file.Hold.Open) SysClose(file.Hold, ignored);
   SysCloseFolder(file.Folder);
-  if (ActiveReplace == &file) ActiveReplace = nullptr;
+  if (HostRun.ActiveReplace == &file) HostRun.ActiveReplace = nullptr;
 }
 
 IoResult CommitReplaceHeld(ReplaceFile& file, HostFile& held) {

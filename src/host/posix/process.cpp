@@ -15,6 +15,7 @@
 #include "calls.h"
 #include "host.h"
 #include "platform.h"
+#include "runstate.h"
 
 HostError WriteStream(int handle, const void* data, size_t count, bool stopOnSignal) {
   const char* bytes = static_cast<const char*>(data);
@@ -34,9 +35,8 @@ HostError WriteStream(int handle, const void* data, size_t count, bool stopOnSig
 
 void TakeWriteSignalsAsFailures() {
   // Once taken it holds for the rest of the process: later calls change nothing.
-  static bool taken = false;
-  if (taken) return;
-  taken = true;
+  if (HostRun.WriteSignalsTaken) return;
+  HostRun.WriteSignalsTaken = true;
   struct sigaction ignore;
   std::memset(&ignore, 0, sizeof ignore);
   ignore.sa_handler = SIG_IGN;

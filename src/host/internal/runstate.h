@@ -25,6 +25,9 @@ struct HostRunState {
   ReplaceFile* ActiveReplace = nullptr;  // the replacement the exit steps abandon
   bool WriteSignalsTaken = false;        // a broken pipe and a file too large are failures of a write
   volatile sig_atomic_t NotedSignal = 0;  // NotedSignal (host.h)
+  // The signal mask the hold around a rename puts back: the platform's own,
+  // opaque here (a POSIX sigset_t).
+  alignas(8) unsigned char HeldSignals[128] = {};
 };
 
 extern HostRunState HostRun;

@@ -29,6 +29,13 @@ int DuplicateDescriptor(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 // folder, never more than two at once, take no memory from the heap. On
 // Linux the entries come straight from getdents64, which needs no look at
 // the folder nor any change of its descriptor's flags first.
+// The slots point at their buffers, so they are data the program starts
+// with, on a page the start-up writes anyway; a run touches only the pages
+// of a buffer the system fills.
+#if defined(SYS_getdents64)
+constexpr size_t FolderListBytes = 32768;
+alignas(8) char FolderListBuffers[2][FolderListBytes];
+#endif
 struct FolderListSlot {
   bool InUse;
   bool Owned;  // the descriptor is the list's, closed at its end
@@ -36,12 +43,16 @@ struct FolderListSlot {
 #if defined(SYS_getdents64)
   size_t At;
   size_t Count;
-  alignas(8) char Bytes[32768];
+  char* Bytes;  // FolderListBytes of them
 #else
   DIR* Folder;
 #endif
 };
+#if defined(SYS_getdents64)
+FolderListSlot FolderLists[2] = {{false, false, -1, 0, 0, FolderListBuffers[0]}, {false, false, -1, 0, 0, FolderListBuffers[1]}};
+#else
 FolderListSlot FolderLists[2];
+#endif
 
 FolderListSlot* FreeFolderList() {
   for (FolderListSlot& slot : FolderLists) {
@@ -100,7 +111,7 @@ const char* NextEntryName(FolderList* list) {
   // Each record: inode (8 bytes), offset (8), record length (2), type (1), the name.
   for (;;) {
     if (slot.At >= slot.Count) {
-      const long got = syscall(SYS_getdents64, slot.Fd, slot.Bytes, sizeof slot.Bytes);
+      const long got = syscall(SYS_getdents64, slot.Fd, slot.Bytes, FolderListBytes);
       if (got <= 0) return nullptr;
       slot.At = 0;
       slot.Count = static_cast<size_t>(got);

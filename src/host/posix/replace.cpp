@@ -18,6 +18,7 @@
 #include "host.h"
 #include "platform.h"
 #include "posixfiles.h"
+#include "runstate.h"
 
 namespace {
 
@@ -43,7 +44,9 @@ bool Fail(SysError& error) {
 // Locks a new file for as long as it is open: the mark of a live run.
 void MarkLive(int fd) { Sys.WholeLock(fd, LOCK_EX | LOCK_NB); }
 
-sigset_t HeldMask;
+// The mask the hold puts back, kept in the run's record.
+static_assert(sizeof(sigset_t) <= sizeof HostRun.HeldSignals && alignof(sigset_t) <= 8);
+sigset_t& HeldMask() { return *reinterpret_cast<sigset_t*>(HostRun.HeldSignals); }
 
 // A new temporary has no permission bits only between its creation and its
 // lock, a few system calls; one left so for a minute belongs to a run killed
@@ -291,7 +294,7 @@ void SysHoldSignals() {
   sigset_t held;
   sigfillset(&held);
   for (int crash : CrashSignals) sigdelset(&held, crash);
-  sigprocmask(SIG_BLOCK, &held, &HeldMask);
+  sigprocmask(SIG_BLOCK, &held, &HeldMask());
 }
 
-void SysReleaseSignals() { sigprocmask(SIG_SETMASK, &HeldMask, nullptr); }
+void SysReleaseSignals() { sigprocmask(SIG_SETMASK, &HeldMask(), nullptr); }

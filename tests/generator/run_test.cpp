@@ -441,19 +441,18 @@ TEST(Failures, EachCallOfTheListsLifeFailingOrInterrupted) {
 }
 
 // A check that cannot decide refuses: with the list named USERS.DAT in the
-// data folder, a failed look at MUSTERLY.CFG once it is locked, at USERS.DAT
-// or at the old list ends the run with its reason, and USERS.DAT stays as it
-// was. The files are spelled in mixed case, so each lookup reads its folder
-// and the look at the file itself is a call of its own.
+// data folder, a failed look at MUSTERLY.CFG once it is locked or at the old
+// list ends the run with its reason, and USERS.DAT stays as it was. The files
+// are spelled in mixed case where the file system keeps such names apart, so
+// each lookup reads its folder and the look at the file is a call of its own
+// (a lookup on Windows never tells what it saw, so there it always is).
 TEST(Failures, AnInputOrTheOldListThatCannotBeIdentifiedReplacesNothing) {
   const struct {
     const char* Name;
-    int Nth;          // the look that fails
-    bool UsersShut;   // USERS.DAT cannot be opened, so it is known by its name alone
+    int Nth;             // the look that fails: MUSTERLY.CFG's before its open, once locked, the old list's
     const char* Failed;  // the name the failure is recorded under
-  } cases[] = {{"MUSTERLY.CFG cannot be told once locked", 2, false, "MUSTERLY.CFG"},
-               {"USERS.DAT cannot be identified", 3, true, "BBS\\DATA\\users.dat"},
-               {"the old list cannot be identified", 3, false, "BBS\\DATA\\USERS.DAT"}};
+  } cases[] = {{"MUSTERLY.CFG cannot be told once locked", 2, "MUSTERLY.CFG"},
+               {"the old list cannot be identified", 3, "BBS\\DATA\\USERS.DAT"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     ScratchFolder scratch;
@@ -463,17 +462,16 @@ TEST(Failures, AnInputOrTheOldListThatCannotBeIdentifiedReplacesNothing) {
     WriteFileBytes("bbs/CONFIG.TG", ConfigBytes("BBS\\DATA\\", "BBS\\DATA\\", "B"));
     std::filesystem::rename("bbs/data/USERS.DAT", "bbs/data/Users.Dat");
     std::filesystem::rename("MUSTERLY.CFG", "Musterly.Cfg");
-    const std::string users = ReadFileBytes("bbs/data/Users.Dat");
-    // The opens of MUSTERLY.CFG, CONFIG.TG, USERS.DAT; the looks at MUSTERLY.CFG
-    // before its open and once locked, then at USERS.DAT or the old list.
+    const std::set<std::string> data = FilesIn("bbs/data");
+    ASSERT_EQ(data.size(), 1u);
+    const std::string users = ReadFileBytes("bbs/data/" + *data.begin());
     InjectFault(CallIdentify, c.Nth, EIO, 0);
-    if (c.UsersShut) AddFault(CallOpen, 3, EACCES, 0);
     const int code = RunMusterly();
     ClearFault();
-    EXPECT_EQ(std::string(LastFailure.DosName), c.Failed);
     EXPECT_EQ(code, 31);
-    EXPECT_EQ(ReadFileBytes("bbs/data/Users.Dat"), users);
-    EXPECT_EQ(FilesIn("bbs/data"), std::set<std::string>{"Users.Dat"});
+    EXPECT_EQ(std::string(LastFailure.DosName), c.Failed);
+    EXPECT_EQ(ReadFileBytes("bbs/data/" + *data.begin()), users);
+    EXPECT_EQ(FilesIn("bbs/data"), data);
   }
 }
 

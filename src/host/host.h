@@ -379,8 +379,10 @@ struct ReadBuffer {
   int64_t Start = 0;      // file offset of Data[0]
   size_t Count = 0;       // valid bytes in Data
   HostFile File;
-  // Page-aligned: the kernel copies into a misaligned buffer several times slower.
-  alignas(4096) uint8_t Data[1 << 17];
+  // Aligned to a cache line: the kernel copies into a misaligned buffer
+  // several times slower. (A page's alignment reads no faster, and would make
+  // the records that hold a buffer start pages of their own.)
+  alignas(64) uint8_t Data[1 << 17];
 };
 
 // Opens a file for buffered reading.
@@ -428,7 +430,7 @@ struct ReplaceFile {
   char TempName[256] = {};    // the temporary name, when Named
   HostFile File;              // its Path: the final target, symbolic links followed
   char FolderPath[HostPathCapacity] = {};  // the target's folder
-  alignas(4096) uint8_t Data[1 << 16];  // page-aligned, as the read buffer
+  alignas(64) uint8_t Data[1 << 16];  // aligned as the read buffer's
 };
 
 // Starts a replacement of the named file. A symbolic link is followed to its

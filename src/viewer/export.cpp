@@ -239,15 +239,13 @@ uint32_t CodePoint(const char* utf8) {
   return uint32_t(b[0] & 0x07) << 18 | uint32_t(b[1] & 0x3F) << 12 | uint32_t(b[2] & 0x3F) << 6 | (b[3] & 0x3F);
 }
 
-// The text every byte's glyph takes in the exports, made once: UTF-8 as the
-// console sends it, and for HTML letters, digits and the space as they are,
-// every other character as a numeric reference, so no byte can make markup.
-// Each text is kept in a slot of fixed room, so it is copied whole and the
-// output moves on by its length.
+// The text every byte's glyph takes in the exports, made once: for HTML
+// letters, digits and the space as they are, every other character as a
+// numeric reference, so no byte can make markup (UTF-8 is the code page's own
+// table, Cp437Utf8, as the console sends it). Each text is kept in a slot of
+// fixed room, so it is copied whole and the output moves on by its length.
 struct GlyphTexts {
   bool Made;
-  char Utf8[256][4];
-  uint8_t Utf8Length[256];
   char Html[256][12];
   uint8_t HtmlLength[256];
   char AnsFile[256];
@@ -257,9 +255,6 @@ GlyphTexts Glyphs;
 void MakeGlyphTexts() {
   if (Glyphs.Made) return;
   for (int glyph = 0; glyph < 256; ++glyph) {
-    const size_t utf8Length = std::strlen(Cp437Utf8[glyph]);
-    std::memcpy(Glyphs.Utf8[glyph], Cp437Utf8[glyph], utf8Length);
-    Glyphs.Utf8Length[glyph] = static_cast<uint8_t>(utf8Length);
     const bool plain = glyph == ' ' || (glyph >= '0' && glyph <= '9') || (glyph >= 'A' && glyph <= 'Z') ||
                        (glyph >= 'a' && glyph <= 'z');
     const int length = plain ? std::snprintf(Glyphs.Html[glyph], sizeof Glyphs.Html[glyph], "%c", glyph)
@@ -302,8 +297,8 @@ char* PutRunOfCells(char* at, const RowFacts& facts, int c, int end) {
     if constexpr (Form == ExportAnsiCp437) {
       *at++ = glyphs.AnsFile[glyph];
     } else if constexpr (Form == ExportAnsiUtf8) {
-      std::memcpy(at, glyphs.Utf8[glyph], 4);
-      at += glyphs.Utf8Length[glyph];
+      std::memcpy(at, Cp437Utf8[glyph], 4);
+      at += Cp437Utf8Length[glyph];
     } else {
       std::memcpy(at, glyphs.Html[glyph], sizeof glyphs.Html[0]);
       at += glyphs.HtmlLength[glyph];

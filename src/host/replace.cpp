@@ -118,16 +118,17 @@ bool TargetReplaced(const ReplaceFile& file) {
 // seen, so that the refusal is never blamed on permissions then.
 bool RenameOver(ReplaceFile& file, SysError& error, bool& held) {
   held = false;
-  if (SysRenameOver(file.Folder, file.FolderPath, file.TempName, file.TargetName, error)) return true;
-  // The wait is timed from the first refusal: a rename that goes through at
-  // once, as nearly every one does, never reads the clock.
-  const int64_t start = MonotonicNanoseconds() / 1000000;
+  // The wait is timed from the first refusal, as the lock's: a rename that
+  // goes through at once, as nearly every one does, never reads the clock.
+  int64_t start = -1;
   for (;;) {
+    if (SysRenameOver(file.Folder, file.FolderPath, file.TempName, file.TargetName, error)) return true;
     if (!OpenFilesBlockReplacing) return false;
     // A refusal (not a rename the file system lacks) or the system's sharing violation.
     const bool refused = DosErrorOf(error, true) == DosSharingViolation ||
                          (IsKind(error, SysErrorKind::Denied) && !IsKind(error, SysErrorKind::NoLinks));
     if (!refused) return false;
+    if (start < 0) start = MonotonicNanoseconds() / 1000000;
     const TargetHold hold = SysLookForHold(file.File.Path);
     if (hold == TargetHold::Refused) return false;
     held = held || hold == TargetHold::Held || TargetReplaced(file);
@@ -136,7 +137,6 @@ bool RenameOver(ReplaceFile& file, SysError& error, bool& held) {
     SysPause();
     EndIfSignalNoted();
     SysHoldSignals();
-    if (SysRenameOver(file.Folder, file.FolderPath, file.TempName, file.TargetName, error)) return true;
   }
 }
 

@@ -117,6 +117,17 @@ bool IsUtf8(const char* text, size_t length) {
   return true;
 }
 
+// Looks the mapping file up in the working folder, the names looked at built
+// in scratch; where the lookup saw the file itself (no link), facts tell
+// what it is (told).
+DosError FindDriveMapFile(char (&scratch)[HostPathCapacity], char (&found)[256], const char*& reason,
+                          EntryFacts& facts, bool& told) {
+  scratch[0] = '\0';
+  bool nameFailed = false;
+  reason = "";
+  return FindComponent(scratch, 0, DriveMapName, sizeof DriveMapName - 1, found, nameFailed, reason, facts, told);
+}
+
 }  // namespace
 
 DriveMapping ParseDriveMapping(const char* text, size_t length, char drive, MappedDrive& mapped) {
@@ -182,14 +193,11 @@ DriveMapping FindDriveMapping(char drive, MappedDrive& mapped) {
   mapped.Line = 0;
   mapped.Folder[0] = '\0';
   char found[256];
-  bool nameFailed = false;
   const char* reason = "";
   EntryFacts facts;
   bool told = false;
-  // The lookup in the working folder builds its names in Where, which takes the file's path next.
-  mapped.Where[0] = '\0';
-  const DosError lookup =
-      FindComponent(mapped.Where, 0, DriveMapName, sizeof DriveMapName - 1, found, nameFailed, reason, facts, told);
+  // Where takes the file's path next.
+  const DosError lookup = FindDriveMapFile(mapped.Where, found, reason, facts, told);
   if (lookup == DosFileNotFound) return DriveMapping::None;
   StoreAbsolute(mapped.Where, lookup == DosOk ? found : DriveMapName);
   if (lookup != DosOk) {
@@ -234,14 +242,11 @@ DriveMapping FindDriveMapping(char drive, MappedDrive& mapped) {
 IoResult IdentifyDriveMap(bool& found, FileIdentity& identity) {
   found = false;
   char name[256];
-  bool nameFailed = false;
   const char* reason = "";
   EntryFacts facts;
   bool told = false;
-  char working[HostPathCapacity];  // the working folder, where the lookup builds its names
-  working[0] = '\0';
-  const DosError lookup =
-      FindComponent(working, 0, DriveMapName, sizeof DriveMapName - 1, name, nameFailed, reason, facts, told);
+  char scratch[HostPathCapacity];
+  const DosError lookup = FindDriveMapFile(scratch, name, reason, facts, told);
   // A working folder that cannot be searched for it: no lookup of this run
   // read a mapping file there either (it would have failed the same way).
   if (lookup != DosOk) return IoOk;

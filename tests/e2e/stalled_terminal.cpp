@@ -39,10 +39,11 @@ namespace {
 // Longest time a signal may take to end the run: a second, three under an
 // emulator (the cross runs set MUSTERLY_EMULATOR), where each step of the
 // program's end takes several times as long, more so on a busy machine.
-const double EndBoundSeconds = std::getenv("MUSTERLY_EMULATOR") != nullptr &&
-                                       std::getenv("MUSTERLY_EMULATOR")[0] != '\0'
-                                   ? 3.0
-                                   : 1.0;
+bool UnderEmulator() {
+  const char* emulator = std::getenv("MUSTERLY_EMULATOR");
+  return emulator != nullptr && emulator[0] != '\0';
+}
+const double EndBoundSeconds = UnderEmulator() ? 3.0 : 1.0;
 // The exit code when the program was stalled too late (its file closed already).
 constexpr int TryAgain = 75;
 // Longest time to wait for the program to be at work or blocked.

@@ -280,11 +280,7 @@ TEST(ReplaceFile, TheNewFileIsNamedEveryWayTheKernelAllows) {
     if (!c.ProcThere) AddFault(CallAskName, 2, ENOENT, 0);
     static ReplaceFile file;
     ASSERT_EQ(BeginReplace("LIST.MSG", 8, file), DosOk);
-    bool temporarySeen = false;
-    for (const auto& entry : fs::directory_iterator(".")) {
-      temporarySeen = temporarySeen || entry.path().filename().string().rfind(".LIST.MSG.", 0) == 0;
-    }
-    EXPECT_EQ(temporarySeen, c.NamedAtOnce);
+    EXPECT_EQ(!TempsOfList().empty(), c.NamedAtOnce);
     EXPECT_EQ(AppendReplace(file, "new list", 8), DosOk);
     EXPECT_EQ(CommitReplace(file), DosOk);
     ClearFault();

@@ -2,7 +2,9 @@
 // pages laid out from checkpoints against the same rows laid out in one go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,124 @@ TEST(LayoutTest, AnyPageFromCheckpointsMatchesOneGo) {
       SCOPED_TRACE("pass " + std::to_string(pass) + ", top " + std::to_string(tops[t]));
       ExpectRows(Lay(TheLayout, tops[t], 30), want[t]);
     }
+    EXPECT_EQ(CompleteLayout(TheLayout), total);
+  }
+}
+
+// The console's rules for a list, byte by byte, written plainly: the rows a
+// caller's screen ends up with. Each line's text (up to a CR LF or LF) is cut
+// at its "~SC" codes; a bar and the two bytes after it within a piece are one
+// code; 7 rings, 8 goes left, 13 to column 1, 10 down in the same column,
+// every other byte is its glyph, and column 80 wraps at once.
+Rows ModelRows(const std::string& b, int64_t& total) {
+  Rows rows;
+  size_t row = 0;
+  int column = 0;
+  uint8_t attribute = BlankAttribute;
+  bool used = false;
+  auto enter = [&] {
+    ++row;
+    used = false;
+  };
+  auto glyph = [&](uint8_t g) {
+    while (rows.size() <= row) rows.push_back(BlankRows(1)[0]);
+    rows[row][column] = Cell{g, attribute};
+    used = true;
+    if (++column == ScreenColumns) {
+      column = 0;
+      enter();
+    }
+  };
+  auto plain = [&](uint8_t c) {
+    switch (c) {
+      case 7: break;
+      case 8: column = column > 0 ? column - 1 : 0; break;
+      case 13: column = 0; break;
+      case 10: enter(); break;
+      default: glyph(c);
+    }
+  };
+  size_t at = 0;
+  while (at < b.size()) {
+    const size_t feed = b.find('\n', at);
+    const size_t lineEnd = feed == std::string::npos ? b.size() : feed;
+    const bool crlf = feed != std::string::npos && lineEnd > at && b[lineEnd - 1] == '\r';
+    const size_t textEnd = crlf ? lineEnd - 1 : lineEnd;
+    for (size_t piece = at;;) {
+      size_t code = b.find("~SC", piece);
+      if (code == std::string::npos || code + 3 > textEnd) code = textEnd;
+      for (size_t k = piece; k < code;) {
+        if (b[k] != '|') {
+          plain(static_cast<uint8_t>(b[k++]));
+          continue;
+        }
+        const size_t taken = std::min<size_t>(2, code - (k + 1));
+        if (taken == 2 && b[k + 1] >= '0' && b[k + 1] <= '9' && b[k + 2] >= '0' && b[k + 2] <= '9') {
+          const int number = (b[k + 1] - '0') * 10 + (b[k + 2] - '0');
+          if (number <= 15) attribute = static_cast<uint8_t>((attribute & 0x70) | number);
+          if (number >= 16 && number <= 23) attribute = static_cast<uint8_t>((number - 16) << 4 | (attribute & 15));
+        }
+        k += 1 + taken;
+      }
+      if (code == textEnd) break;
+      column = 0;
+      if (used) enter();
+      piece = code + 3;
+    }
+    if (feed == std::string::npos) break;
+    if (crlf) column = 0;
+    enter();
+    at = feed + 1;
+  }
+  total = static_cast<int64_t>(row) + (used ? 1 : 0);
+  rows.resize(static_cast<size_t>(total), BlankRows(1)[0]);
+  return rows;
+}
+
+TEST(LayoutTest, RowsFollowThePlainRulesByteForByte) {
+  // Mixed lists cut at many lengths, each held in memory of exactly its size
+  // (so a look past the list's last byte is a fault the sanitizers catch),
+  // and runs of glyphs of every length behind every column, each ended by
+  // each byte the layout acts on.
+  std::vector<std::string> lists;
+  const std::string mixed = MixedList(1 << 20);
+  for (size_t cut : {size_t(1) << 20, size_t(1000003), size_t(4099), size_t(17), size_t(3)}) {
+    lists.push_back(mixed.substr(0, cut));
+  }
+  std::string runs;
+  for (int column = 0; column < ScreenColumns; column += 7) {
+    for (int length = 0; length <= 40; ++length) {
+      for (char end : {'\a', '\b', '\r', '\n', '|'}) {
+        runs += std::string(static_cast<size_t>(column), '.') + "|1" + std::to_string(length % 6) +
+                std::string(static_cast<size_t>(length), static_cast<char>('A' + length % 26)) + end + "z\r\n";
+      }
+    }
+  }
+  lists.push_back(runs);
+  for (const std::string& list : lists) {
+    SCOPED_TRACE("a list of " + std::to_string(list.size()) + " bytes");
+    int64_t total = 0;
+    const Rows want = ModelRows(list, total);
+    const std::unique_ptr<uint8_t[]> held(new uint8_t[list.size()]);
+    std::copy(list.begin(), list.end(), held.get());
+    StartLayout(TheLayout, held.get(), static_cast<int64_t>(list.size()));
+    static Cell chunk[64][ScreenColumns];
+    LayoutPoint point = TheLayout.Checkpoints[0];
+    int64_t differing = 0;
+    for (int64_t first = 0; first < total; first += 64) {
+      point = LayRowsFrom(TheLayout, point, first, 64, chunk);
+      for (int64_t r = first; r < std::min<int64_t>(total, first + 64); ++r) {
+        const std::vector<Cell> got(chunk[r - first], chunk[r - first] + ScreenColumns);
+        const std::vector<Cell>& wanted = want[static_cast<size_t>(r)];
+        const bool same = std::equal(got.begin(), got.end(), wanted.begin(), [](const Cell& a, const Cell& b) {
+          return a.Glyph == b.Glyph && a.Attribute == b.Attribute;
+        });
+        if (!same && ++differing <= 3) {
+          ADD_FAILURE() << "row " << r << "\n got: " << Describe(got) << "\nwant: " << Describe(wanted);
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
     EXPECT_EQ(CompleteLayout(TheLayout), total);
   }
 }

@@ -41,7 +41,14 @@ struct LayoutRun {
   int64_t StopRow;              // the pass ends when the cursor enters this row
   int64_t ByteLimit;            // ... or enters a row at or behind this byte
   bool Stopped;
+  Cell* RowCells;               // the cells of the cursor's row, or null where the pass keeps none
 };
+
+// The cells of the row the cursor is on, where the pass keeps it.
+Cell* RowCellsOf(const LayoutRun& run) {
+  const int64_t row = run.Point.Row;
+  return run.Rows != nullptr && row >= run.First && row < run.StopRow ? run.Rows[row - run.First] : nullptr;
+}
 
 // Checkpoint k is the cursor entering row k * Spacing: a row is one when it
 // is the next checkpoint's (a product per row, not a division).
@@ -65,6 +72,7 @@ void EnterRow(LayoutRun& run, int64_t next) {
   if (point.Row + 1 > run.Layout->RowsSeen) run.Layout->RowsSeen = point.Row + 1;
   RecordCheckpoint(*run.Layout, point);
   if (point.Row >= run.StopRow || next >= run.ByteLimit) run.Stopped = true;
+  run.RowCells = RowCellsOf(run);
 }
 
 // True for the bytes the layout acts on rather than shows: 7, 8, 10 and 13.
@@ -95,8 +103,7 @@ inline void PutPlain(LayoutRun& run, const char* text, size_t length) {
     const size_t room = static_cast<size_t>(ScreenColumns - point.Column);
     const size_t end = length - i < room ? length : i + room;
     // cells[0] is the cursor's cell, where bytes[i] goes.
-    Cell* cells = run.Rows != nullptr && point.Row >= run.First ? run.Rows[point.Row - run.First] + point.Column
-                                                                : nullptr;
+    Cell* cells = run.RowCells != nullptr ? run.RowCells + point.Column : nullptr;
     const uint8_t attribute = point.Attribute;
     size_t j = i + 1;
     if (cells != nullptr) cells[0] = {byte, attribute};
@@ -228,6 +235,7 @@ void Lay(LayoutRun& run) {
   ListLayout& layout = *run.Layout;
   const uint8_t* bytes = layout.Bytes;
   LayoutPoint& point = run.Point;
+  run.RowCells = RowCellsOf(run);
   while (!run.Stopped && point.Offset < layout.Size) {
     const int64_t offset = point.Offset;
     const int64_t lineEnd = NextLineFeed(layout, offset);
@@ -301,7 +309,7 @@ LayoutPoint LayRowsFrom(ListLayout& layout, const LayoutPoint& from, int64_t fir
   for (int r = 0; r < count; ++r) {
     for (Cell& cell : rows[r]) cell = {' ', BlankAttribute};
   }
-  LayoutRun run = {&layout, from, rows, first, first + count, INT64_MAX, false};
+  LayoutRun run = {&layout, from, rows, first, first + count, INT64_MAX, false, nullptr};
   if (run.Point.Row >= run.StopRow) run.Stopped = true;
   Lay(run);
   return run.Point;
@@ -316,7 +324,7 @@ void LayRows(ListLayout& layout, int64_t first, int count, Cell (*rows)[ScreenCo
 
 bool ExtendLayout(ListLayout& layout, int64_t budget) {
   if (layout.Complete) return true;
-  LayoutRun run = {&layout, layout.Frontier, nullptr, 0, INT64_MAX, layout.Frontier.Offset + budget, false};
+  LayoutRun run = {&layout, layout.Frontier, nullptr, 0, INT64_MAX, layout.Frontier.Offset + budget, false, nullptr};
   Lay(run);
   layout.Frontier = run.Point;
   return layout.Complete;

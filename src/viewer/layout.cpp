@@ -79,10 +79,86 @@ void EnterRow(LayoutRun& run, int64_t next) {
 constexpr uint32_t ActedOn = 1u << BellByte | 1u << BackspaceByte | 1u << LineFeedByte | 1u << CarriageReturnByte;
 constexpr bool ActsOn(uint8_t byte) { return byte <= CarriageReturnByte && ((ActedOn >> byte) & 1) != 0; }
 
+// Lays the glyph bytes text[0..count) into cells[0..count) in one
+// attribute, in blocks that overlap at the end rather than byte by byte:
+// nothing is read or written outside the run.
+inline void LayCells(Cell* cells, const uint8_t* text, size_t count, uint8_t attribute) {
+#if defined(__SSE2__)
+  const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+  if (count >= 16) {
+    auto block = [&](size_t at) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_unpacklo_epi8(chunk, attributes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at + 8), _mm_unpackhi_epi8(chunk, attributes));
+    };
+    size_t at = 0;
+    for (; at + 16 <= count; at += 16) block(at);
+    if (at < count) block(count - 16);
+    return;
+  }
+  if (count >= 8) {
+    auto half = [&](size_t at) {
+      const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_unpacklo_epi8(chunk, attributes));
+    };
+    half(0);
+    half(count - 8);
+    return;
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four bytes spread into four cells.
+    auto four = [&](size_t at) {
+      uint32_t bytes;
+      std::memcpy(&bytes, text + at, 4);
+      uint64_t spread = bytes;
+      spread = (spread | spread << 16) & 0x0000FFFF0000FFFFu;
+      spread = (spread | spread << 8) & 0x00FF00FF00FF00FFu;
+      spread |= attribute * 0x0100010001000100u;
+      std::memcpy(cells + at, &spread, 8);
+    };
+    if (count >= 4) {
+      size_t at = 0;
+      for (; at + 4 <= count; at += 4) four(at);
+      if (at < count) four(count - 4);
+      return;
+    }
+  }
+  for (size_t c = 0; c < count; ++c) cells[c] = {text[c], attribute};
+}
+
+// The end of the run of glyphs that starts at bytes[from] (a glyph): the
+// first byte acted on, or end. listEnd, the end of the list, bounds every load.
+inline size_t GlyphRunEnd(const uint8_t* bytes, size_t from, size_t end, const uint8_t* listEnd) {
+  size_t j = from + 1;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time up to the first below 14 (7, 8, 10 and 13 end
+  // the run; the others, glyphs rare in a list, are passed one by one).
+  while (j < end && listEnd - (bytes + j) >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(CarriageReturnByte)), chunk);
+    const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(low));
+    if (stops == 0) {
+      j += 16;
+      continue;
+    }
+    j += static_cast<size_t>(std::countr_zero(stops));
+    if (j >= end) return end;
+    if (ActsOn(bytes[j])) return j;
+    ++j;
+  }
+#else
+  (void)listEnd;
+#endif
+  while (j < end && !ActsOn(bytes[j])) ++j;
+  return j < end ? j : end;
+}
+
 inline void PutPlain(LayoutRun& run, const char* text, size_t length) {
   LayoutPoint& point = run.Point;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
   const int64_t start = bytes - run.Layout->Bytes;
+  const uint8_t* const listEnd = run.Layout->Bytes + run.Layout->Size;
   size_t i = 0;
   while (i < length && !run.Stopped) {
     const uint8_t byte = bytes[i];
@@ -99,46 +175,11 @@ inline void PutPlain(LayoutRun& run, const char* text, size_t length) {
       continue;
     }
     // A run of glyphs, up to the row's end or the next byte acted on, laid
-    // into its cells as it is found.
+    // into its cells (the cursor's first).
     const size_t room = static_cast<size_t>(ScreenColumns - point.Column);
     const size_t end = length - i < room ? length : i + room;
-    // cells[0] is the cursor's cell, where bytes[i] goes.
-    Cell* cells = run.RowCells != nullptr ? run.RowCells + point.Column : nullptr;
-    const uint8_t attribute = point.Attribute;
-    size_t j = i + 1;
-    if (cells != nullptr) cells[0] = {byte, attribute};
-#if defined(__SSE2__)
-    // Sixteen bytes at a time while none is below 14 (nothing in them is acted on).
-    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-    for (; j + 16 <= end; j += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
-      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(CarriageReturnByte)), chunk);
-      if (_mm_movemask_epi8(low) != 0) break;
-      if (cells != nullptr) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + (j - i)), _mm_unpacklo_epi8(chunk, attributes));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + (j - i) + 8), _mm_unpackhi_epi8(chunk, attributes));
-      }
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-      // Four bytes at a time while none is below 14, spread into four cells.
-      constexpr uint32_t Ones = 0x01010101u;
-      constexpr uint32_t Highs = 0x80808080u;
-      for (uint32_t four; j + 4 <= end; j += 4) {
-        std::memcpy(&four, bytes + j, 4);
-        if (((four - 14 * Ones) & ~four & Highs) != 0) break;
-        if (cells != nullptr) {
-          uint64_t spread = four;
-          spread = (spread | spread << 16) & 0x0000FFFF0000FFFFu;
-          spread = (spread | spread << 8) & 0x00FF00FF00FF00FFu;
-          spread |= attribute * 0x0100010001000100u;
-          std::memcpy(cells + (j - i), &spread, 8);
-        }
-      }
-    }
-    for (; j < end && !ActsOn(bytes[j]); ++j) {
-      if (cells != nullptr) cells[j - i] = {bytes[j], attribute};
-    }
+    const size_t j = GlyphRunEnd(bytes, i, end, listEnd);
+    if (run.RowCells != nullptr) LayCells(run.RowCells + point.Column, bytes + i, j - i, point.Attribute);
     point.RowUsed = true;
     point.Column += static_cast<int>(j - i);
     i = j;

@@ -149,6 +149,13 @@ inline size_t GlyphRunEnd(const uint8_t* bytes, size_t from, size_t end, const u
   }
 #else
   (void)listEnd;
+  // Four bytes at a time while none is below 14.
+  constexpr uint32_t Ones = 0x01010101u;
+  constexpr uint32_t Highs = 0x80808080u;
+  for (uint32_t four; j + 4 <= end; j += 4) {
+    std::memcpy(&four, bytes + j, 4);
+    if (((four - 14 * Ones) & ~four & Highs) != 0) break;
+  }
 #endif
   while (j < end && !ActsOn(bytes[j])) ++j;
   return j < end ? j : end;

@@ -189,24 +189,6 @@ void TakeRowApart(const Cell* row, RowFacts& facts) {
 #endif
 }
 
-// The first set bit of mask at or behind from, or limit.
-inline int NextSet(uint64_t low, uint64_t high, int from, int limit) {
-  const uint64_t first = from < 64 ? low & (~uint64_t(0) << from) : 0;
-  if (first != 0) {
-    const int at = std::countr_zero(first);
-    return at < limit ? at : limit;
-  }
-  const uint64_t second = from <= 64 ? high : high & (~uint64_t(0) << (from - 64));
-  if (second == 0) return limit;
-  const int at = 64 + std::countr_zero(second);
-  return at < limit ? at : limit;
-}
-
-inline int NextSet(const uint64_t (&mask)[2], int from, int limit) { return NextSet(mask[0], mask[1], from, limit); }
-
-// The first clear bit of mask at or behind from, or limit.
-inline int NextClear(const uint64_t (&mask)[2], int from, int limit) { return NextSet(~mask[0], ~mask[1], from, limit); }
-
 // Copies glyph bytes [from, to) of the row, in whole blocks (the room behind
 // the output and the facts takes what they write past the end).
 char* CopyGlyphs(char* at, const RowFacts& facts, int from, int to) {
@@ -283,28 +265,42 @@ struct AnsiState {
 // in with the background in force. The CP437 form erases what is left of a
 // row in light grey on black, then ends it with CR LF; a full row needs no
 // line end, as its reader's screen wraps at column 80 at once.
-// Cells [c, end) of a row, all in one colour: the glyphs the form writes as
-// their own byte copied whole, each other one as its text.
-template <ExportForm Form>
-char* PutRunOfCells(char* at, const RowFacts& facts, int c, int end) {
+// Cells [0, used) of a row: the glyphs the form writes as their own byte
+// copied whole between the cells where something else happens, found from
+// the facts' masks lowest first: where the colours change, recolor(at,
+// attribute) writes the change (the run behind it is in that attribute), and
+// a glyph of a text of its own is written as that text.
+template <ExportForm Form, class Recolor>
+char* PutCells(char* at, const RowFacts& facts, int used, Recolor&& recolor) {
   const GlyphTexts& glyphs = Glyphs;
-  while (c < end) {
-    const int ownEnd = NextClear(facts.Own, c, end);
-    at = CopyGlyphs(at, facts, c, ownEnd);
-    c = ownEnd;
-    if (c == end) break;
-    const uint8_t glyph = static_cast<uint8_t>(facts.Glyphs[c++]);
-    if constexpr (Form == ExportAnsiCp437) {
-      *at++ = glyphs.AnsFile[glyph];
-    } else if constexpr (Form == ExportAnsiUtf8) {
-      std::memcpy(at, Cp437Utf8[glyph], 4);
-      at += Cp437Utf8Length[glyph];
-    } else {
-      std::memcpy(at, glyphs.Html[glyph], sizeof glyphs.Html[0]);
-      at += glyphs.HtmlLength[glyph];
+  int c = 0;
+  for (int word = 0; word < 2 && used > word * 64; ++word) {
+    const int base = word * 64;
+    const int count = used - base < 64 ? used - base : 64;
+    const uint64_t inUse = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+    const uint64_t changes = facts.Changes[word];
+    const uint64_t own = facts.Own[word];
+    for (uint64_t events = (changes | ~own) & inUse; events != 0; events &= events - 1) {
+      const int bit = std::countr_zero(events);
+      const int e = base + bit;
+      at = CopyGlyphs(at, facts, c, e);
+      if ((changes >> bit & 1) != 0) at = recolor(at, facts.Attributes[e + 1]);
+      const uint8_t glyph = static_cast<uint8_t>(facts.Glyphs[e]);
+      if ((own >> bit & 1) != 0) {
+        *at++ = static_cast<char>(glyph);
+      } else if constexpr (Form == ExportAnsiCp437) {
+        *at++ = glyphs.AnsFile[glyph];
+      } else if constexpr (Form == ExportAnsiUtf8) {
+        std::memcpy(at, Cp437Utf8[glyph], 4);
+        at += Cp437Utf8Length[glyph];
+      } else {
+        std::memcpy(at, glyphs.Html[glyph], sizeof glyphs.Html[0]);
+        at += glyphs.HtmlLength[glyph];
+      }
+      c = e + 1;
     }
   }
-  return at;
+  return CopyGlyphs(at, facts, c, used);
 }
 
 void EmitAnsiRow(OutputStream& out, const Cell* row, const RowFacts& facts, bool cp437, AnsiState& state) {
@@ -315,12 +311,14 @@ void EmitAnsiRow(OutputStream& out, const Cell* row, const RowFacts& facts, bool
     if ((sent >> 4 & 7) != 0) at = PutConsoleColors(at, sent, BlankAttribute);
     *at++ = '\n';
   }
-  for (int c = 0; c < used;) {
-    const uint8_t attribute = facts.Attributes[c + 1];
-    if (attribute != sent) at = cp437 ? PutAnsiSysColors(at, sent, attribute) : PutConsoleColors(at, sent, attribute);
-    const int runEnd = NextSet(facts.Changes, c + 1, used);
-    at = cp437 ? PutRunOfCells<ExportAnsiCp437>(at, facts, c, runEnd) : PutRunOfCells<ExportAnsiUtf8>(at, facts, c, runEnd);
-    c = runEnd;
+  if (cp437) {
+    at = PutCells<ExportAnsiCp437>(at, facts, used, [&sent](char* to, uint8_t attribute) {
+      return attribute != sent ? PutAnsiSysColors(to, sent, attribute) : to;
+    });
+  } else {
+    at = PutCells<ExportAnsiUtf8>(at, facts, used, [&sent](char* to, uint8_t attribute) {
+      return attribute != sent ? PutConsoleColors(to, sent, attribute) : to;
+    });
   }
   if (cp437 && used < ScreenColumns) {
     at = PutAnsiSysColors(at, sent, BlankAttribute);
@@ -354,30 +352,29 @@ char* PutSmallNumber(char* at, int value) {
 
 void EmitHtmlRow(OutputStream& out, const Cell* row, const RowFacts& facts) {
   char* at = ReserveRow(out);
-  const int used = UsedCells(row);
-  int c = 0;
-  while (c < used) {
-    const uint8_t attribute = facts.Attributes[c + 1];
-    const bool span = attribute != BlankAttribute;
-    if (span) {
-      std::memcpy(at, "<span class=\"f", 14);
-      at = PutSmallNumber(at + 14, attribute & 15);
-      if ((attribute >> 4) != 0) {
-        at[0] = ' ';
-        at[1] = 'b';
-        at = PutSmallNumber(at + 2, attribute >> 4 & 7);
-      }
-      at[0] = '"';
-      at[1] = '>';
-      at += 2;
+  // Each run in a colour other than light grey on black is a span.
+  bool inSpan = false;
+  at = PutCells<ExportHtml>(at, facts, UsedCells(row), [&inSpan](char* to, uint8_t attribute) {
+    if (inSpan) {
+      std::memcpy(to, "</span>", 7);
+      to += 7;
     }
-    const int runEnd = NextSet(facts.Changes, c + 1, used);
-    at = PutRunOfCells<ExportHtml>(at, facts, c, runEnd);
-    c = runEnd;
-    if (span) {
-      std::memcpy(at, "</span>", 7);
-      at += 7;
+    inSpan = attribute != BlankAttribute;
+    if (!inSpan) return to;
+    std::memcpy(to, "<span class=\"f", 14);
+    to = PutSmallNumber(to + 14, attribute & 15);
+    if ((attribute >> 4) != 0) {
+      to[0] = ' ';
+      to[1] = 'b';
+      to = PutSmallNumber(to + 2, attribute >> 4 & 7);
     }
+    to[0] = '"';
+    to[1] = '>';
+    return to + 2;
+  });
+  if (inSpan) {
+    std::memcpy(at, "</span>", 7);
+    at += 7;
   }
   *at++ = '\n';
   CommitRow(out, at);

@@ -42,6 +42,7 @@ struct LayoutRun {
   int64_t ByteLimit;            // ... or enters a row at or behind this byte
   bool Stopped;
   Cell* RowCells;               // the cells of the cursor's row, or null where the pass keeps none
+  const uint8_t* LoadLimit;     // the last place a load of sixteen bytes stays inside the list
 };
 
 // The cells of the row the cursor is on, where the pass keeps it.
@@ -128,13 +129,13 @@ inline void LayCells(Cell* cells, const uint8_t* text, size_t count, uint8_t att
 }
 
 // The end of the run of glyphs that starts at bytes[from] (a glyph): the
-// first byte acted on, or end. listEnd, the end of the list, bounds every load.
-inline size_t GlyphRunEnd(const uint8_t* bytes, size_t from, size_t end, const uint8_t* listEnd) {
+// first byte acted on, or end. No load of sixteen bytes starts behind loadLimit.
+inline size_t GlyphRunEnd(const uint8_t* bytes, size_t from, size_t end, const uint8_t* loadLimit) {
   size_t j = from + 1;
 #if defined(__SSE2__)
   // Sixteen bytes at a time up to the first below 14 (7, 8, 10 and 13 end
   // the run; the others, glyphs rare in a list, are passed one by one).
-  while (j < end && listEnd - (bytes + j) >= 16) {
+  while (j < end && bytes + j <= loadLimit) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
     const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(CarriageReturnByte)), chunk);
     const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(low));
@@ -148,7 +149,7 @@ inline size_t GlyphRunEnd(const uint8_t* bytes, size_t from, size_t end, const u
     ++j;
   }
 #else
-  (void)listEnd;
+  (void)loadLimit;
   // Four bytes at a time while none is below 14.
   constexpr uint32_t Ones = 0x01010101u;
   constexpr uint32_t Highs = 0x80808080u;
@@ -164,8 +165,8 @@ inline size_t GlyphRunEnd(const uint8_t* bytes, size_t from, size_t end, const u
 inline void PutPlain(LayoutRun& run, const char* text, size_t length) {
   LayoutPoint& point = run.Point;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
-  const int64_t start = bytes - run.Layout->Bytes;
-  const uint8_t* const listEnd = run.Layout->Bytes + run.Layout->Size;
+  // The list's offset of the byte behind text[at].
+  auto behind = [&run, bytes](size_t at) { return bytes - run.Layout->Bytes + static_cast<int64_t>(at); };
   size_t i = 0;
   while (i < length && !run.Stopped) {
     const uint8_t byte = bytes[i];
@@ -175,7 +176,7 @@ inline void PutPlain(LayoutRun& run, const char* text, size_t length) {
           if (point.Column > 0) --point.Column;
           break;
         case CarriageReturnByte: point.Column = 0; break;
-        case LineFeedByte: EnterRow(run, start + static_cast<int64_t>(i) + 1); break;
+        case LineFeedByte: EnterRow(run, behind(i + 1)); break;
         default: break;  // the bell shows nothing
       }
       ++i;
@@ -185,14 +186,14 @@ inline void PutPlain(LayoutRun& run, const char* text, size_t length) {
     // into its cells (the cursor's first).
     const size_t room = static_cast<size_t>(ScreenColumns - point.Column);
     const size_t end = length - i < room ? length : i + room;
-    const size_t j = GlyphRunEnd(bytes, i, end, listEnd);
+    const size_t j = GlyphRunEnd(bytes, i, end, run.LoadLimit);
     if (run.RowCells != nullptr) LayCells(run.RowCells + point.Column, bytes + i, j - i, point.Attribute);
     point.RowUsed = true;
     point.Column += static_cast<int>(j - i);
     i = j;
     if (point.Column == ScreenColumns) {
       point.Column = 0;
-      EnterRow(run, start + static_cast<int64_t>(i));
+      EnterRow(run, behind(i));
     }
   }
 }
@@ -284,6 +285,9 @@ void Lay(LayoutRun& run) {
   const uint8_t* bytes = layout.Bytes;
   LayoutPoint& point = run.Point;
   run.RowCells = RowCellsOf(run);
+  // A list of fewer than 16 bytes takes no load: a run's bytes from its
+  // second on lie behind the first byte of the list.
+  run.LoadLimit = layout.Size >= 16 ? bytes + layout.Size - 16 : bytes;
   while (!run.Stopped && point.Offset < layout.Size) {
     const int64_t offset = point.Offset;
     const int64_t lineEnd = NextLineFeed(layout, offset);
@@ -357,7 +361,7 @@ LayoutPoint LayRowsFrom(ListLayout& layout, const LayoutPoint& from, int64_t fir
   for (int r = 0; r < count; ++r) {
     for (Cell& cell : rows[r]) cell = {' ', BlankAttribute};
   }
-  LayoutRun run = {&layout, from, rows, first, first + count, INT64_MAX, false, nullptr};
+  LayoutRun run = {&layout, from, rows, first, first + count, INT64_MAX, false, nullptr, nullptr};
   if (run.Point.Row >= run.StopRow) run.Stopped = true;
   Lay(run);
   return run.Point;
@@ -372,7 +376,7 @@ void LayRows(ListLayout& layout, int64_t first, int count, Cell (*rows)[ScreenCo
 
 bool ExtendLayout(ListLayout& layout, int64_t budget) {
   if (layout.Complete) return true;
-  LayoutRun run = {&layout, layout.Frontier, nullptr, 0, INT64_MAX, layout.Frontier.Offset + budget, false, nullptr};
+  LayoutRun run = {&layout, layout.Frontier, nullptr, 0, INT64_MAX, layout.Frontier.Offset + budget, false, nullptr, nullptr};
   Lay(run);
   layout.Frontier = run.Point;
   return layout.Complete;

@@ -200,15 +200,17 @@ inline void ForEachColoredPiece(const char* text, size_t length, Plain&& plain, 
     while (found != 0) {
       const size_t bar = base + static_cast<size_t>(std::countr_zero(found));
       if (bar > position && !plain(text + position, bar - position)) return;
-      // The code is at most two characters and may itself hold a bar.
-      const size_t codeLength = length - (bar + 1) < 2 ? length - (bar + 1) : 2;
-      const char* digits = text + bar + 1;
-      if (codeLength == 2 && digits[0] >= '0' && digits[0] <= '9' && digits[1] >= '0' && digits[1] <= '9') {
-        const int number = (digits[0] - '0') * 10 + (digits[1] - '0');
-        if (number <= 23 && !code(number)) return;
+      // The code is the two characters after the bar, or what is left of
+      // the text; it may itself hold a bar.
+      if (length - bar > 2) {
+        const unsigned tens = static_cast<unsigned char>(text[bar + 1]) - unsigned{'0'};
+        const unsigned ones = static_cast<unsigned char>(text[bar + 2]) - unsigned{'0'};
+        if (tens <= 9 && ones <= 9 && tens * 10 + ones <= 23 && !code(static_cast<int>(tens * 10 + ones))) return;
+        position = bar + 3;
+      } else {
+        position = length;
       }
-      position = bar + 1 + codeLength;
-      found &= position - base >= 64 ? 0 : ~uint64_t(0) << (position - base);
+      found = position - base >= 64 ? 0 : found & ~uint64_t(0) << (position - base);
     }
   }
   if (length > position) (void)plain(text + position, length - position);

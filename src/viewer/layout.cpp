@@ -43,6 +43,7 @@ struct LayoutRun {
   bool Stopped;
   Cell* RowCells;               // the cells of the cursor's row, or null where the pass keeps none
   const uint8_t* LoadLimit;     // the last place a load of sixteen bytes stays inside the list
+  bool AllGlyphs;               // the slice being laid out holds no byte below 14
 };
 
 // The cells of the row the cursor is on, where the pass keeps it.
@@ -162,12 +163,45 @@ inline size_t GlyphRunEnd(const uint8_t* bytes, size_t from, size_t end, const u
   return j < end ? j : end;
 }
 
+// True when no byte of bytes[from..to) is below 14, so every one is a glyph.
+inline bool AllGlyphs(const uint8_t* bytes, int64_t from, int64_t to) {
+  int64_t i = from;
+#if defined(__SSE2__)
+  __m128i low = _mm_setzero_si128();
+  for (; i + 16 <= to; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(CarriageReturnByte)), chunk));
+  }
+  if (_mm_movemask_epi8(low) != 0) return false;
+#endif
+  for (; i < to; ++i) {
+    if (bytes[i] <= CarriageReturnByte) return false;
+  }
+  return true;
+}
+
 inline void PutPlain(LayoutRun& run, const char* text, size_t length) {
   LayoutPoint& point = run.Point;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
   // The list's offset of the byte behind text[at].
   auto behind = [&run, bytes](size_t at) { return bytes - run.Layout->Bytes + static_cast<int64_t>(at); };
   size_t i = 0;
+  if (run.AllGlyphs) {
+    // Nothing to act on: the text fills rows as it comes.
+    while (i < length && !run.Stopped) {
+      const size_t room = static_cast<size_t>(ScreenColumns - point.Column);
+      const size_t count = length - i < room ? length - i : room;
+      if (run.RowCells != nullptr) LayCells(run.RowCells + point.Column, bytes + i, count, point.Attribute);
+      point.RowUsed = true;
+      point.Column += static_cast<int>(count);
+      i += count;
+      if (point.Column == ScreenColumns) {
+        point.Column = 0;
+        EnterRow(run, behind(i));
+      }
+    }
+    return;
+  }
   while (i < length && !run.Stopped) {
     const uint8_t byte = bytes[i];
     if (ActsOn(byte)) {
@@ -300,6 +334,7 @@ void Lay(LayoutRun& run) {
       const int64_t code = NextClearCode(layout, position, textEnd);
       while (position < code && !run.Stopped) {
         const int64_t cut = SliceEnd(bytes, position, code);
+        run.AllGlyphs = AllGlyphs(bytes, position, cut);
         // The pipe-code writer's own walk, its pieces laid out here.
         ForEachColoredPiece(
             reinterpret_cast<const char*>(bytes + position), static_cast<size_t>(cut - position),
@@ -361,7 +396,7 @@ LayoutPoint LayRowsFrom(ListLayout& layout, const LayoutPoint& from, int64_t fir
   for (int r = 0; r < count; ++r) {
     for (Cell& cell : rows[r]) cell = {' ', BlankAttribute};
   }
-  LayoutRun run = {&layout, from, rows, first, first + count, INT64_MAX, false, nullptr, nullptr};
+  LayoutRun run = {&layout, from, rows, first, first + count, INT64_MAX, false, nullptr, nullptr, false};
   if (run.Point.Row >= run.StopRow) run.Stopped = true;
   Lay(run);
   return run.Point;
@@ -376,7 +411,7 @@ void LayRows(ListLayout& layout, int64_t first, int count, Cell (*rows)[ScreenCo
 
 bool ExtendLayout(ListLayout& layout, int64_t budget) {
   if (layout.Complete) return true;
-  LayoutRun run = {&layout, layout.Frontier, nullptr, 0, INT64_MAX, layout.Frontier.Offset + budget, false, nullptr, nullptr};
+  LayoutRun run = {&layout, layout.Frontier, nullptr, 0, INT64_MAX, layout.Frontier.Offset + budget, false, nullptr, nullptr, false};
   Lay(run);
   layout.Frontier = run.Point;
   return layout.Complete;

@@ -106,7 +106,7 @@ char* PutAnsiSysColors(char* at, int& sent, int colors) {
 // whole runs of bytes and look at the cells one by one only where a colour
 // changes or a glyph needs its own text.
 struct RowFacts {
-  char Glyphs[ScreenColumns + 16];         // the glyph bytes, room behind them for whole-block copies
+  char Glyphs[ScreenColumns + 32];         // the glyph bytes, room behind them for whole-block copies
   uint8_t Attributes[ScreenColumns + 16];  // [0]: no cell's; [c + 1]: cell c's
   uint64_t Changes[2];  // bit c: cell c's attribute is not cell c-1's (cell 0 always)
   uint64_t Own[2];      // bit c: a glyph the form writes as its own byte
@@ -189,10 +189,12 @@ void TakeRowApart(const Cell* row, RowFacts& facts) {
 #endif
 }
 
-// Copies glyph bytes [from, to) of the row, in whole blocks (the room behind
-// the output and the facts takes what they write past the end).
+// Copies glyph bytes [from, to) of the row, in whole blocks, two of them
+// whatever the length (the room behind the output and the facts takes what
+// they write past the end): most runs are no longer.
 char* CopyGlyphs(char* at, const RowFacts& facts, int from, int to) {
-  for (int c = from; c < to; c += 16) std::memcpy(at + (c - from), facts.Glyphs + c, 16);
+  std::memcpy(at, facts.Glyphs + from, 32);
+  for (int c = from + 32; c < to; c += 16) std::memcpy(at + (c - from), facts.Glyphs + c, 16);
   return at + (to - from);
 }
 

@@ -172,6 +172,12 @@ inline bool AllGlyphs(const uint8_t* bytes, int64_t from, int64_t to) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(CarriageReturnByte)), chunk));
   }
+  // The last block read ending at the slice's end, over bytes looked at already.
+  if (i < to && to - from >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + to - 16));
+    low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(CarriageReturnByte)), chunk));
+    i = to;
+  }
   if (_mm_movemask_epi8(low) != 0) return false;
 #endif
   for (; i < to; ++i) {

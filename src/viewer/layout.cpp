@@ -189,7 +189,7 @@ inline bool AllGlyphs(const uint8_t* bytes, int64_t from, int64_t to) {
 inline void PutPlain(LayoutRun& run, const char* text, size_t length) {
   LayoutPoint& point = run.Point;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
-  // The list's offset of the byte behind text[at].
+  // The list's offset of text[at].
   auto behind = [&run, bytes](size_t at) { return bytes - run.Layout->Bytes + static_cast<int64_t>(at); };
   size_t i = 0;
   if (run.AllGlyphs) {

@@ -9,18 +9,8 @@
 #include <filesystem>
 #include <string>
 
-// windows.h after the host's face, whose ReplaceFile macro would rename the
-// host's record of that name.
-#include "host.h"
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#undef ReplaceFile
 #include "listfiletesting.h"
+#include "windowsprogram.h"
 
 namespace {
 
@@ -82,43 +72,15 @@ TEST(WindowsViewedList, AnotherProgramsChangeGoesThroughAndALookTakesItAgain) {
 TEST(WindowsViewer, AReaderOfStandardOutputThatGoesEndsTheRunWith141) {
   ScratchFolder folder;
   WriteFileBytes("LONG.MSG", Lines(20000));
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  ASSERT_TRUE(length > 0 && length < MAX_PATH);
-  wchar_t* folderEnd = std::wcsrchr(path, L'\\');
-  ASSERT_NE(folderEnd, nullptr);
-  folderEnd[1] = L'\0';
-  std::wstring command = L"\"";
-  command += path;
-  for (const char* c = VIEW_PROGRAM; *c != '\0'; ++c) command += static_cast<wchar_t>(*c);
-  command += L"\" --ansi LONG.MSG";
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherited, 4096));
   // The reader is gone before the first write.
   CloseHandle(readEnd);
-  const HANDLE null = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
-                                  nullptr);
-  const HANDLE err = CreateFileW(L"err.txt", GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOW start;
-  std::memset(&start, 0, sizeof start);
-  start.cb = sizeof start;
-  start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = null;
-  start.hStdOutput = writeEnd;
-  start.hStdError = err;
-  PROCESS_INFORMATION child;
-  DWORD code = static_cast<DWORD>(-1);
-  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &start,
-                     &child)) {
-    WaitForSingleObject(child.hProcess, INFINITE);
-    GetExitCodeProcess(child.hProcess, &code);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
-  }
-  for (HANDLE handle : {writeEnd, null, err}) CloseHandle(handle);
-  EXPECT_EQ(static_cast<int>(code), 141);
+  const int code = RunBesideTests(VIEW_PROGRAM, L" --ansi LONG.MSG", writeEnd);
+  CloseHandle(writeEnd);
+  EXPECT_EQ(code, 141);
   EXPECT_EQ(ReadFileBytes("err.txt"), "");
 }
 

@@ -3,12 +3,11 @@
 // the dead temporaries' locks and owners, and a linked list's permission
 // bits and owner.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "filesizelimit.h"
 #include "generatortesting.h"
 
 namespace {
@@ -37,18 +36,12 @@ TEST(Failures, ListThatCannotBeWrittenLeavesTheOldList) {
   WriteBoard(BoardSettings(), "B", std::vector<TestUser>(1000, TestUser{"Writer", "Fullton", 0, 'M', 0}));
   WriteFileBytes(ListFile, "the old list\r\n");
 
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore = {};
-  struct sigaction previous;
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  struct rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int code = RunMusterly();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &previous, nullptr);
+  int code = 0;
+  {
+    const FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.InForce);
+    code = RunMusterly();
+  }
 
   EXPECT_EQ(code, 101);
   const std::string report = "Runtime error 101 at 0004:0002.";

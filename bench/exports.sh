@@ -15,18 +15,15 @@
 # of the 1,000,000-user list in at most 24 MB (24,576 KiB) of peak memory.
 set -euo pipefail
 
+# shellcheck source=tools/build-facts
+source "$(dirname "$0")/../tools/build-facts"
 BUILD=$(cd "${1:-./build}" && pwd)
 ROUNDS=${ROUNDS:-15}
-VIEW=$BUILD/src/viewer/musterly-view
-MUSTERLY=$BUILD/src/generator/musterly
-SAMPLE=$BUILD/tools/musterly-sample
+VIEW=$(program_path "$BUILD" musterly-view)
+MUSTERLY=$(program_path "$BUILD" musterly)
+SAMPLE=$(program_path "$BUILD" musterly-sample)
 RUNNER=$BUILD/bench/rounds
-for tool in "$VIEW" "$MUSTERLY" "$SAMPLE" "$RUNNER"; do
-  if [[ ! -x $tool ]]; then
-    echo "missing $tool: build first (make build)" >&2
-    exit 1
-  fi
-done
+need_built "$VIEW" "$MUSTERLY" "$SAMPLE" "$RUNNER"
 
 WORK=$(mktemp -d /dev/shm/musterly-exports.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT

@@ -43,12 +43,7 @@ VIEW=$(program_path "$BUILD" musterly-view)
 FLOOR=$BUILD/bench/floor
 ROUNDS=$BUILD/bench/rounds
 
-for tool in "$MUSTERLY" "$SAMPLE" "$FLOOR" "$ROUNDS"; do
-  if [[ ! -x $tool ]]; then
-    echo "missing $tool: build first (make build)" >&2
-    exit 1
-  fi
-done
+need_built "$MUSTERLY" "$SAMPLE" "$FLOOR" "$ROUNDS"
 if [[ ! -d /dev/shm ]]; then
   echo "/dev/shm is not available" >&2
   exit 1

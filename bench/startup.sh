@@ -20,9 +20,7 @@ MUSTERLY=$(program_path "$BUILD" musterly)
 SAMPLE=$(program_path "$BUILD" musterly-sample)
 FLOOR=$BUILD/bench/floor
 ROUNDS=$BUILD/bench/rounds
-for tool in "$MUSTERLY" "$SAMPLE" "$FLOOR" "$ROUNDS"; do
-  [[ -x $tool ]] || { echo "missing $tool: build first (make build)" >&2; exit 1; }
-done
+need_built "$MUSTERLY" "$SAMPLE" "$FLOOR" "$ROUNDS"
 SHM=$(mktemp -d /dev/shm/musterly-startup.XXXXXX)
 trap 'rm -rf "$SHM"' EXIT
 

@@ -25,12 +25,7 @@ VIEW=$(program_path "$BUILD" musterly-view)
 MUSTERLY=$(program_path "$BUILD" musterly)
 SAMPLE=$(program_path "$BUILD" musterly-sample)
 RUNNER=$BUILD/bench/rounds
-for tool in "$VIEW" "$MUSTERLY" "$SAMPLE" "$RUNNER"; do
-  if [[ ! -x $tool ]]; then
-    echo "missing $tool: build first (make build)" >&2
-    exit 1
-  fi
-done
+need_built "$VIEW" "$MUSTERLY" "$SAMPLE" "$RUNNER"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/musterly-view-lines.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT

@@ -3,62 +3,25 @@
 #include <string>
 #include <vector>
 
-// windows.h after the host's face, whose ReplaceFile macro would rename the
-// host's record of that name.
 #include "generatortesting.h"
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#undef ReplaceFile
+#include "windowsprogram.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // Starts musterly.exe, which lies beside this test program, in the working
-// folder, with no console, standard input from NUL and standard output and
-// error into the named file; the process, or nullptr when it did not start.
+// folder, with standard output and error into the named file; the process,
+// or nullptr when it did not start.
 HANDLE StartMusterly(const wchar_t* output) {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  std::wstring command(path, length);
-  command = L"\"" + command.substr(0, command.rfind(L'\\') + 1) + L"musterly.exe\"";
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-  const HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                   OPEN_EXISTING, 0, nullptr);
   const HANDLE out = CreateFileW(output, GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
   if (out == INVALID_HANDLE_VALUE) ADD_FAILURE() << "no output file: Windows error " << GetLastError();
-  STARTUPINFOW start = {};
-  start.cb = sizeof start;
-  start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = input;
-  start.hStdOutput = out;
-  start.hStdError = out;
-  PROCESS_INFORMATION child;
-  const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                                      nullptr, &start, &child) != 0;
+  const HANDLE process = StartBesideTests("musterly.exe", L"", out, out);
   const DWORD error = GetLastError();
-  CloseHandle(input);
   CloseHandle(out);
-  if (!started) ADD_FAILURE() << "musterly.exe did not start: Windows error " << error;
-  if (!started) return nullptr;
-  CloseHandle(child.hThread);
-  return child.hProcess;
-}
-
-// Waits for the process to end: its exit code.
-int Finish(HANDLE process) {
-  if (process == nullptr) return -1;
-  WaitForSingleObject(process, INFINITE);
-  DWORD code = static_cast<DWORD>(-1);
-  GetExitCodeProcess(process, &code);
-  CloseHandle(process);
-  return static_cast<int>(code);
+  if (process == nullptr) ADD_FAILURE() << "musterly.exe did not start: Windows error " << error;
+  return process;
 }
 
 // The last line a run wrote (its failure line, when it failed).
@@ -80,15 +43,15 @@ TEST(WindowsRuns, TwoRunsAtOnceOnOneBoardBothSucceed) {
   std::vector<TestUser> users;
   for (int i = 0; i < 100000; ++i) users.push_back({"User " + std::to_string(i), "Oslo", 0, i % 2 ? 'F' : 'M', 0});
   WriteBoard(BoardSettings(), "The Board", users);
-  ASSERT_EQ(Finish(StartMusterly(L"first.txt")), 0) << LastLine("first.txt");
+  ASSERT_EQ(FinishProgram(StartMusterly(L"first.txt")), 0) << LastLine("first.txt");
   const std::string list = ReadFileBytes(ListFile);
   ASSERT_NE(list.find("User 99999"), std::string::npos);
   for (int round = 1; round <= 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const HANDLE first = StartMusterly(L"first.txt");
     const HANDLE second = StartMusterly(L"second.txt");
-    EXPECT_EQ(Finish(first), 0) << LastLine("first.txt");
-    EXPECT_EQ(Finish(second), 0) << LastLine("second.txt");
+    EXPECT_EQ(FinishProgram(first), 0) << LastLine("first.txt");
+    EXPECT_EQ(FinishProgram(second), 0) << LastLine("second.txt");
     EXPECT_TRUE(ReadFileBytes(ListFile) == list);
     EXPECT_EQ(FilesIn("bbs/text"), std::set<std::string>{"MUSTERLY.MSG"});
   }

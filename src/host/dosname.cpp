@@ -265,9 +265,9 @@ IoResult IdentifyFile(const char* dosName, size_t dosLength, FileIdentity& ident
   SeenEntry seen;
   const IoResult result = MapName(dosName, dosLength, false, path, true, &seen);
   if (Failed(result)) return result;
-  EntryFacts facts = seen.Facts;
+  EntryFacts facts;
   SysError error;
-  if (!seen.Told && !SysLookAtPath(path, true, facts, error)) {
+  if (!LookAtSeenPath(path, seen, facts, error)) {
     return RecordFailure(DosErrorOf(error, false), dosName, dosLength, path, "telling what it is: %s",
                          ReasonOf(error));
   }

@@ -9,6 +9,7 @@
 #include "host.h"
 #include "drives.h"
 #include "platform.h"
+#include "seen.h"
 
 namespace {
 
@@ -118,14 +119,14 @@ bool IsUtf8(const char* text, size_t length) {
 }
 
 // Looks the mapping file up in the working folder, the names looked at built
-// in scratch; where the lookup saw the file itself (no link), facts tell
-// what it is (told).
+// in scratch, with what the lookup saw of it.
 DosError FindDriveMapFile(char (&scratch)[HostPathCapacity], char (&found)[256], const char*& reason,
-                          EntryFacts& facts, bool& told) {
+                          SeenEntry& seen) {
   scratch[0] = '\0';
   bool nameFailed = false;
   reason = "";
-  return FindComponent(scratch, 0, DriveMapName, sizeof DriveMapName - 1, found, nameFailed, reason, facts, told);
+  return FindComponent(scratch, 0, DriveMapName, sizeof DriveMapName - 1, found, nameFailed, reason, seen.Facts,
+                       seen.Told);
 }
 
 }  // namespace
@@ -194,10 +195,9 @@ DriveMapping FindDriveMapping(char drive, MappedDrive& mapped) {
   mapped.Folder[0] = '\0';
   char found[256];
   const char* reason = "";
-  EntryFacts facts;
-  bool told = false;
+  SeenEntry seen;
   // Where takes the file's path next.
-  const DosError lookup = FindDriveMapFile(mapped.Where, found, reason, facts, told);
+  const DosError lookup = FindDriveMapFile(mapped.Where, found, reason, seen);
   if (lookup == DosFileNotFound) return DriveMapping::None;
   StoreAbsolute(mapped.Where, lookup == DosOk ? found : DriveMapName);
   if (lookup != DosOk) {
@@ -208,8 +208,9 @@ DriveMapping FindDriveMapping(char drive, MappedDrive& mapped) {
 
   SavedFailure = LastFailure;
   // What stands at the name, for a hint that fits.
+  EntryFacts facts;
   SysError error;
-  if (!told && SysLookAtPath(found, true, facts, error) && facts.Kind == EntryKind::None) {
+  if (LookAtSeenPath(found, seen, facts, error) && facts.Kind == EntryKind::None) {
     std::snprintf(mapped.Hint, sizeof mapped.Hint, "point the link %s at the mapping file, or remove it",
                   mapped.Where);
   } else if (facts.Kind != EntryKind::None && facts.Kind != EntryKind::Regular) {
@@ -243,15 +244,15 @@ IoResult IdentifyDriveMap(bool& found, FileIdentity& identity) {
   found = false;
   char name[256];
   const char* reason = "";
-  EntryFacts facts;
-  bool told = false;
+  SeenEntry seen;
   char scratch[HostPathCapacity];
-  const DosError lookup = FindDriveMapFile(scratch, name, reason, facts, told);
+  const DosError lookup = FindDriveMapFile(scratch, name, reason, seen);
   // A working folder that cannot be searched for it: no lookup of this run
   // read a mapping file there either (it would have failed the same way).
   if (lookup != DosOk) return IoOk;
+  EntryFacts facts;
   SysError error;
-  if (!told && !SysLookAtPath(name, true, facts, error)) {
+  if (!LookAtSeenPath(name, seen, facts, error)) {
     return RecordFailure(DosErrorOf(error, false), DriveMapName, sizeof DriveMapName - 1, name,
                          "telling what it is: %s", ReasonOf(error));
   }

@@ -69,9 +69,9 @@ IoResult OpenMapped(HostFile& file, SysAccess access) {
 // An existing file that may not be opened for writing: not a regular file,
 // or read-only (the lookup may have seen it already).
 IoResult CheckWritable(const HostFile& file, const SeenEntry& seen) {
-  EntryFacts facts = seen.Facts;
+  EntryFacts facts;
   SysError error;
-  if (!seen.Told && !SysLookAtPath(file.Path, true, facts, error)) return IoOk;
+  if (!LookAtSeenPath(file.Path, seen, facts, error)) return IoOk;
   if (facts.Kind == EntryKind::None) return IoOk;
   if (facts.Kind != EntryKind::Regular) return NotAFile(file, facts.Kind);
   if (facts.ReadOnly) {

@@ -44,10 +44,10 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.Device ==
 // An existing target that may not be replaced: not a regular file, read-only,
 // or an input (the lookup may have seen it already).
 IoResult CheckTarget(ReplaceFile& file, const SeenEntry& seen, const FileIdentity* inputs, size_t inputCount) {
-  EntryFacts facts = seen.Facts;
+  EntryFacts facts;
   SysError error;
   // A target that cannot be looked at may be anything, an input too: refused.
-  if (!seen.Told && !SysLookAtPath(file.File.Path, true, facts, error)) {
+  if (!LookAtSeenPath(file.File.Path, seen, facts, error)) {
     return RecordFileFailure(file.File, DosErrorOf(error, true), "telling whether it exists: %s", ReasonOf(error));
   }
   file.OldKnown = facts.Kind != EntryKind::None && facts.Identified;

@@ -13,3 +13,11 @@ struct SeenEntry {
 // MapDosName, telling what the lookup saw of the last component.
 IoResult MapDosNameSeen(const char* dosName, size_t dosLength, bool forCreate, char (&hostPath)[HostPathCapacity],
                         SeenEntry& seen);
+
+// What stands at the path a lookup found (symbolic links followed): what the
+// lookup saw, where it told it, else a look now. False when that look fails
+// (error says why).
+inline bool LookAtSeenPath(const char* path, const SeenEntry& seen, EntryFacts& facts, SysError& error) {
+  facts = seen.Facts;
+  return seen.Told || SysLookAtPath(path, true, facts, error);
+}

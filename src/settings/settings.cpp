@@ -71,7 +71,6 @@ IoResult ReadLocked(const char* path, OpenMode mode, SettingsRecord& settings, F
 // The new file of a save (its buffer is too large for the stack).
 constinit ReplaceFile Replacement{};
 
-
 }  // namespace
 
 IoResult LoadSettings(const char* path, SettingsRecord& settings, FileIdentity* identity) {
